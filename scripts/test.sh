@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test.
+# The window tests need an X server: when DISPLAY is not set, a private Xvfb
+# is started for the run and stopped afterwards.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+bash scripts/install-deps.sh test
+
+build=${CALC_BUILD_DIR:-build}
+cmake -S . -B "$build" -DCALC_TESTS=ON
+cmake --build "$build" -j"$(nproc)"
+
+xvfb_pid=
+stop_xvfb() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+}
+trap stop_xvfb EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+    # -displayfd lets the server pick a free display and tell us which one.
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    read -r -t 20 display_number <"$fifo" || { echo "test: Xvfb did not start" >&2; exit 1; }
+    rm -f "$fifo"
+    export DISPLAY=":$display_number"
+    echo "test: started Xvfb on $DISPLAY"
+fi
+
+ctest --test-dir "$build" --output-on-failure --timeout 600
