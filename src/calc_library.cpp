@@ -1,0 +1,821 @@
+// The arithmetic engine: numbers and their text, the evaluator, the operations.
+#include "calc_library.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <locale.h>
+#include <mpfr.h>
+#include <string>
+#include <system_error>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+#include <utility>
+
+namespace calc {
+
+namespace {
+
+constexpr std::string_view ROOT_MARK = unar_oper[0];
+constexpr std::string_view FACTORIAL_MARK = unar_oper[1];
+
+/// Bound on the bit size of an exact result that a direct call may ask for
+/// (exact factorial, power, binomial): beyond it ArithmeticFailure, so every
+/// call ends quickly and memory stays bounded. 2^26 bits is 8 MiB.
+constexpr unsigned long MAX_EXACT_BITS = 1UL << 26;
+
+[[noreturn]] void fail_arithmetic(const char* description) {
+    throw ArithmeticFailure(description);
+}
+
+/// An MPFR number that frees itself.
+class Mpfr {
+public:
+    explicit Mpfr(mpfr_prec_t precision) { mpfr_init2(value_, precision); }
+    ~Mpfr() { mpfr_clear(value_); }
+    Mpfr(const Mpfr&) = delete;
+    Mpfr& operator=(const Mpfr&) = delete;
+    mpfr_ptr get() noexcept { return value_; }
+
+private:
+    mpfr_t value_;
+};
+
+/// The double nearest to an integer, ties to even, an infinity beyond the
+/// range. Rounding to 53 bits first cannot double-round: integers are never
+/// subnormal, and a 53-bit value is a double unless it overflows.
+double mpz_to_double(const mpz_class& value) {
+    if (mpz_sizeinbase(value.get_mpz_t(), 2) <= 53) {
+        return static_cast<double>(value.get_si()); // exact, and fast
+    }
+    Mpfr x(53);
+    mpfr_set_z(x.get(), value.get_mpz_t(), MPFR_RNDN);
+    return mpfr_get_d(x.get(), MPFR_RNDN);
+}
+
+/// An integral finite double as an exact integer (mpz_set_d truncates, which
+/// is exact for an integral value).
+mpz_class integral_to_mpz(double value) {
+    mpz_class result;
+    mpz_set_d(result.get_mpz_t(), value);
+    return result;
+}
+
+/// The double nearest to the quotient a / b of two integers, b non-zero.
+double exact_quotient(const mpz_class& a, const mpz_class& b) {
+    if (mpz_sizeinbase(a.get_mpz_t(), 2) <= 53 && mpz_sizeinbase(b.get_mpz_t(), 2) <= 53) {
+        // Both are doubles exactly, and IEEE division rounds correctly.
+        return static_cast<double>(a.get_si()) / static_cast<double>(b.get_si());
+    }
+    if (a == 0) {
+        return (b < 0) ? -0.0 : 0.0;
+    }
+    // Compute with 53 bits in MPFR's wide exponent range; when the result
+    // lands in the subnormal range, round the exact quotient to a multiple
+    // of 2^-1074 with integers instead, to avoid rounding twice.
+    Mpfr x(std::max<mpfr_prec_t>(mpz_sizeinbase(a.get_mpz_t(), 2), 53));
+    Mpfr y(std::max<mpfr_prec_t>(mpz_sizeinbase(b.get_mpz_t(), 2), 53));
+    Mpfr q(53);
+    mpfr_set_z(x.get(), a.get_mpz_t(), MPFR_RNDN);
+    mpfr_set_z(y.get(), b.get_mpz_t(), MPFR_RNDN);
+    mpfr_div(q.get(), x.get(), y.get(), MPFR_RNDN);
+    if (mpfr_get_exp(q.get()) > -1021) {
+        return mpfr_get_d(q.get(), MPFR_RNDN);
+    }
+    mpz_class scaled = a;
+    mpz_mul_2exp(scaled.get_mpz_t(), scaled.get_mpz_t(), 1074);
+    mpz_class quotient, remainder;
+    mpz_tdiv_qr(quotient.get_mpz_t(), remainder.get_mpz_t(), scaled.get_mpz_t(), b.get_mpz_t());
+    const int half = mpz_cmpabs(mpz_class(remainder * 2).get_mpz_t(), b.get_mpz_t());
+    if (half > 0 || (half == 0 && mpz_odd_p(quotient.get_mpz_t()))) {
+        quotient += (sgn(scaled) == sgn(b)) ? 1 : -1;
+    }
+    const double result = std::ldexp(quotient.get_d(), -1074); // |quotient| <= 2^52
+    return (quotient == 0 && sgn(scaled) != sgn(b)) ? -0.0 : result;
+}
+
+/// Three-way comparison of an integer with a double: -1, 0, 1, or 2 for NaN.
+int compare(const mpz_class& a, double b) {
+    if (std::isnan(b)) {
+        return 2;
+    }
+    if (std::isinf(b)) {
+        return b > 0 ? -1 : 1;
+    }
+    const int c = mpz_cmp_d(a.get_mpz_t(), b); // exact for finite b
+    return (c > 0) - (c < 0);
+}
+
+/// Three-way comparison by mathematical value: -1, 0, 1, or 2 when unordered.
+int compare(const Number& a, const Number& b) {
+    if (a.is_exact() && b.is_exact()) {
+        const int c = cmp(a.exact_value(), b.exact_value());
+        return (c > 0) - (c < 0);
+    }
+    if (a.is_exact()) {
+        return compare(a.exact_value(), b.double_value());
+    }
+    if (b.is_exact()) {
+        const int c = compare(b.exact_value(), a.double_value());
+        return c == 2 ? 2 : -c;
+    }
+    const double x = a.double_value();
+    const double y = b.double_value();
+    if (std::isnan(x) || std::isnan(y)) {
+        return 2;
+    }
+    return (x > y) - (x < y);
+}
+
+bool is_zero(const Number& value) {
+    return value.is_exact() ? value.exact_value() == 0 : value.double_value() == 0.0;
+}
+
+// ---------------------------------------------------------------- UTF-8 ----
+
+/// Decodes the code point at text[i], advancing i; a negative value for an
+/// ill-formed sequence (ICU's strict U8_NEXT: no overlongs, no surrogates).
+UChar32 next_code_point(std::string_view text, int32_t& i) {
+    UChar32 c;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
+    return c;
+}
+
+/// The text with every ill-formed UTF-8 sequence replaced by U+FFFD.
+std::string valid_utf8(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            result += text[i++];
+            continue;
+        }
+        // Decode on a window so that indices fit int32_t for any text size.
+        const std::string_view window = text.substr(i, 4);
+        int32_t j = 0;
+        const UChar32 c = next_code_point(window, j);
+        if (c < 0) {
+            result += "\xEF\xBF\xBD";
+        } else {
+            result.append(window.substr(0, static_cast<size_t>(j)));
+        }
+        i += static_cast<size_t>(j);
+    }
+    return result;
+}
+
+bool is_valid_utf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        int32_t j = 0;
+        if (next_code_point(text.substr(i, 4), j) < 0) {
+            return false;
+        }
+        i += static_cast<size_t>(j);
+    }
+    return true;
+}
+
+bool is_ascii_space(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+/// Length of the white-space code point at the start of text, or 0.
+size_t leading_space_length(std::string_view text) {
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    if (first < 0x80) {
+        return is_ascii_space(first) ? 1 : 0;
+    }
+    const std::string_view window = text.substr(0, 4);
+    int32_t j = 0;
+    const UChar32 c = next_code_point(window, j);
+    return (c >= 0 && u_isUWhiteSpace(c)) ? static_cast<size_t>(j) : 0;
+}
+
+/// Length of the white-space code point at the end of text, or 0.
+size_t trailing_space_length(std::string_view text) {
+    const unsigned char last = static_cast<unsigned char>(text.back());
+    if (last < 0x80) {
+        return is_ascii_space(last) ? 1 : 0;
+    }
+    // Step back over at most three continuation bytes to a possible lead
+    // byte, and accept it only if it decodes to exactly the rest of the text.
+    size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 &&
+           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+        --start;
+    }
+    const std::string_view window = text.substr(start);
+    int32_t j = 0;
+    const UChar32 c = next_code_point(window, j);
+    if (c < 0 || static_cast<size_t>(j) != window.size() || !u_isUWhiteSpace(c)) {
+        return 0;
+    }
+    return window.size();
+}
+
+// -------------------------------------------------------------- numerals ----
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
+    if (text.size() != lower_word.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != lower_word[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// True when an unsigned ASCII text is a numeral or one of the words.
+bool matches_unsigned_grammar(std::string_view text) {
+    if (equals_ignoring_case(text, "inf") || equals_ignoring_case(text, "infinity") ||
+        equals_ignoring_case(text, "nan")) {
+        return true;
+    }
+    size_t i = 0;
+    size_t digits = 0;
+    while (i < text.size() && is_digit(text[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && is_digit(text[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        size_t exponent_digits = 0;
+        while (i < text.size() && is_digit(text[i])) {
+            ++i;
+            ++exponent_digits;
+        }
+        if (exponent_digits == 0) {
+            return false;
+        }
+    }
+    return i == text.size();
+}
+
+/// Converts a text that matches the grammar (ASCII, optional sign) to the
+/// nearest double.
+double convert_numeral(std::string_view text) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string_view body =
+        (!text.empty() && (text[0] == '+' || text[0] == '-')) ? text.substr(1) : text;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
+    if (error == std::errc::result_out_of_range || end != body.data() + body.size()) {
+        // Beyond the range either way: glibc's strtod_l in the C locale is
+        // correctly rounded too and gives the signed infinity, zero or
+        // subnormal. Never plain strtod, whose locale may differ.
+        static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+        const std::string copy(body);
+        value = strtod_l(copy.c_str(), nullptr, c_locale);
+    } else if (error != std::errc{}) {
+        value = std::numeric_limits<double>::quiet_NaN(); // unreachable: grammar checked
+    }
+    return negative ? -value : value;
+}
+
+[[noreturn]] void fail_conversion(std::string_view operand) {
+    throw CalculationError(ErrorKind::ValueError,
+                           "could not convert string to float: '" + valid_utf8(operand) + "'");
+}
+
+// ------------------------------------------------------------- evaluator ----
+
+using Routine = Number (*)(const Number&, const Number&);
+
+constexpr std::array<Routine, 6> BINARY_ROUTINES{add, sub, mul, div, power, comb_num};
+
+/// Bit m for the byte of binary mark m, bit 6 for the lead byte of "√", bit 7
+/// for "!".
+constexpr std::array<unsigned, 256> MARK_BITS = [] {
+    std::array<unsigned, 256> bits{};
+    for (size_t m = 0; m < binar_oper.size(); ++m) {
+        bits[static_cast<unsigned char>(binar_oper[m][0])] = 1U << m;
+    }
+    bits[static_cast<unsigned char>(ROOT_MARK[0])] = 1U << 6;
+    bits[static_cast<unsigned char>(FACTORIAL_MARK[0])] = 1U << 7;
+    return bits;
+}();
+
+std::string without_mark(std::string_view text, std::string_view mark) {
+    std::string result;
+    result.reserve(text.size());
+    size_t position = 0;
+    for (size_t found; (found = text.find(mark, position)) != std::string_view::npos;) {
+        result.append(text.substr(position, found - position));
+        position = found + mark.size();
+    }
+    result.append(text.substr(position));
+    return result;
+}
+
+/// Evaluates text, which holds none of the binary marks before index first_mark.
+/// Marks 0-5 are binary_oper, 6-7 unar_oper. The nesting depth is bounded by
+/// the eight marks, whatever the text.
+Number evaluate(std::string_view text, size_t first_mark) {
+    // Short pieces (most operands) are scanned once for all marks; long texts
+    // use one memchr-based find per mark, which is faster per byte.
+    unsigned present = ~0U;
+    if (text.size() <= 64) {
+        present = 0;
+        for (const char c : text) {
+            present |= MARK_BITS[static_cast<unsigned char>(c)];
+        }
+    }
+    for (size_t m = first_mark; m < binar_oper.size(); ++m) {
+        const char mark = binar_oper[m][0];
+        if ((present & (1U << m)) == 0) {
+            continue;
+        }
+        size_t found = text.find(mark);
+        if (found == std::string_view::npos) {
+            continue;
+        }
+        // Splitting at the last occurrence, again and again, is a left fold
+        // over the pieces between the occurrences; no piece holds this mark or
+        // an earlier one.
+        Number value = evaluate(text.substr(0, found), m + 1);
+        for (;;) {
+            const size_t start = found + 1;
+            found = text.find(mark, start);
+            const std::string_view piece = text.substr(
+                start, found == std::string_view::npos ? std::string_view::npos : found - start);
+            value = round_result(BINARY_ROUTINES[m](value, evaluate(piece, m + 1)));
+            if (found == std::string_view::npos) {
+                return value;
+            }
+        }
+    }
+    if ((present & ((1U << 6) | (1U << 7))) == 0) {
+        return Number(parse_number(text));
+    }
+    const bool has_root =
+        first_mark <= binar_oper.size() && text.find(ROOT_MARK) != std::string_view::npos;
+    if ((has_root || text.find(FACTORIAL_MARK) != std::string_view::npos) && !is_valid_utf8(text)) {
+        // Removing the marks could join stray bytes into a valid character
+        // (E0 A5 "!" AA into a Devanagari four). The operand would fail in
+        // parse_number anyway, so failing here keeps the order of failures.
+        fail_conversion(without_mark(without_mark(valid_utf8(text), ROOT_MARK), FACTORIAL_MARK));
+    }
+    if (has_root) {
+        const std::string radicand = without_mark(text, ROOT_MARK);
+        return round_result(sqr(evaluate(radicand, binar_oper.size() + 1), Number(2.0)));
+    }
+    if (text.find(FACTORIAL_MARK) != std::string_view::npos) {
+        const std::string operand = without_mark(text, FACTORIAL_MARK);
+        return round_result(factorial(Number(parse_number(operand))));
+    }
+    return Number(parse_number(text));
+}
+
+/// Raising to a power, for power and sqr.
+Number raise(const Number& a, const Number& exp) {
+    if (a.is_exact() && exp.is_exact()) {
+        const mpz_class& base = a.exact_value();
+        const mpz_class& e = exp.exact_value(); // positive: only power passes exact
+        if (base == 0 || base == 1) {
+            return a;
+        }
+        if (base == -1) {
+            return Number::exact(mpz_odd_p(e.get_mpz_t()) ? -1 : 1);
+        }
+        const size_t base_bits = mpz_sizeinbase(base.get_mpz_t(), 2);
+        if (!e.fits_ulong_p() || e.get_ui() > MAX_EXACT_BITS / base_bits) {
+            fail_arithmetic("exact power too large");
+        }
+        mpz_class result;
+        mpz_pow_ui(result.get_mpz_t(), base.get_mpz_t(), e.get_ui());
+        return Number::exact(std::move(result));
+    }
+    const double x = a.to_double();
+    const double y = exp.to_double();
+    if (x == 0.0 && std::isfinite(y) && y < 0.0) {
+        fail_arithmetic("zero raised to a negative power");
+    }
+    const double result = std::pow(x, y);
+    if (std::isinf(result) && std::isfinite(x) && std::isfinite(y)) {
+        fail_arithmetic("result out of double range");
+    }
+    return Number(result);
+}
+
+bool is_even(const Number& value) {
+    if (value.is_exact()) {
+        return mpz_even_p(value.exact_value().get_mpz_t()) != 0;
+    }
+    const double x = value.double_value();
+    return std::isfinite(x) && std::fmod(x, 2.0) == 0.0;
+}
+
+bool is_odd_integral(const Number& value) {
+    if (value.is_exact()) {
+        return mpz_odd_p(value.exact_value().get_mpz_t()) != 0;
+    }
+    const double x = value.double_value();
+    return std::isfinite(x) && std::fabs(std::fmod(x, 2.0)) == 1.0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Number ----
+
+double Number::to_double() const {
+    return is_exact() ? mpz_to_double(exact_value()) : double_value();
+}
+
+bool operator==(const Number& a, const Number& b) {
+    return compare(a, b) == 0;
+}
+bool operator<(const Number& a, const Number& b) {
+    return compare(a, b) == -1;
+}
+bool operator>(const Number& a, const Number& b) {
+    return compare(a, b) == 1;
+}
+
+std::string_view kind_name(ErrorKind kind) noexcept {
+    switch (kind) {
+    case ErrorKind::AssertionError:
+        return "AssertionError";
+    case ErrorKind::TypeError:
+        return "TypeError";
+    case ErrorKind::ValueError:
+        return "ValueError";
+    }
+    return "Error";
+}
+
+CalculationError::CalculationError(ErrorKind kind, const std::string& message)
+    : std::runtime_error(message), kind_(kind) {}
+
+std::string CalculationError::display_text() const {
+    std::string text(kind_name(kind_));
+    text += ": ";
+    text += what();
+    return text;
+}
+
+// ----------------------------------------------------------- conversions ----
+
+std::string_view strip_white_space(std::string_view text) noexcept {
+    while (!text.empty()) {
+        const size_t length = leading_space_length(text);
+        if (length == 0) {
+            break;
+        }
+        text.remove_prefix(length);
+    }
+    while (!text.empty()) {
+        const size_t length = trailing_space_length(text);
+        if (length == 0) {
+            break;
+        }
+        text.remove_suffix(length);
+    }
+    return text;
+}
+
+/// Clinger's fast path for a plain numeral of at most 15 digits and at most
+/// one point: the digits form an integer below 2^53 and 10^k (k <= 15) is a
+/// double, so one IEEE division is correctly rounded, exactly as from_chars.
+/// Returns false when the text is not of that shape.
+bool parse_short_numeral(std::string_view text, double& value) {
+    static constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (text.empty() || text.size() > 16) {
+        return false;
+    }
+    std::int64_t mantissa = 0;
+    int digits = 0;
+    int fraction_digits = -1; // -1: no point seen
+    for (const char c : text) {
+        if (is_digit(c)) {
+            mantissa = mantissa * 10 + (c - '0');
+            ++digits;
+            if (fraction_digits >= 0) {
+                ++fraction_digits;
+            }
+        } else if (c == '.' && fraction_digits < 0) {
+            fraction_digits = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 15) {
+        return false;
+    }
+    value =
+        static_cast<double>(mantissa) / POWERS_OF_TEN[fraction_digits < 0 ? 0 : fraction_digits];
+    return true;
+}
+
+double parse_number(std::string_view text) {
+    if (double value; parse_short_numeral(text, value)) {
+        return value;
+    }
+    const std::string_view operand = text;
+    text = strip_white_space(text);
+    bool ascii = true;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    std::string mapped; // the text with Unicode decimal digits made ASCII
+    if (!ascii) {
+        mapped.reserve(text.size());
+        for (size_t i = 0; i < text.size();) {
+            if (static_cast<unsigned char>(text[i]) < 0x80) {
+                mapped += text[i++];
+                continue;
+            }
+            const std::string_view window = text.substr(i, 4);
+            int32_t j = 0;
+            const UChar32 c = next_code_point(window, j);
+            if (c < 0 || u_charType(c) != U_DECIMAL_DIGIT_NUMBER) {
+                fail_conversion(operand);
+            }
+            const int32_t digit = u_charDigitValue(c);
+            if (digit < 0 || digit > 9) {
+                fail_conversion(operand);
+            }
+            mapped += static_cast<char>('0' + digit);
+            i += static_cast<size_t>(j);
+        }
+        text = mapped;
+    }
+    const std::string_view body =
+        (!text.empty() && (text[0] == '+' || text[0] == '-')) ? text.substr(1) : text;
+    if (!matches_unsigned_grammar(body)) {
+        fail_conversion(operand);
+    }
+    return convert_numeral(text);
+}
+
+Number round_result(const Number& value) {
+    if (value.is_exact()) {
+        return value;
+    }
+    const double x = value.double_value();
+    // Integral values (all from 2^52 up), infinities and NaN need no rounding.
+    if (!std::isfinite(x) || std::fabs(x) >= 0x1p52 ||
+        static_cast<double>(static_cast<std::int64_t>(x)) == x) {
+        return value;
+    }
+    // Correctly rounded to five places on the exact binary value, ties to even.
+    char buffer[400];
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 5);
+    double rounded = 0.0;
+    std::from_chars(buffer, written.ptr, rounded);
+    return Number(std::copysign(rounded, x));
+}
+
+std::string format_result(const Number& value) {
+    if (value.is_exact()) {
+        return value.exact_value().get_str();
+    }
+    const double x = value.double_value();
+    if (std::isnan(x)) {
+        return "nan";
+    }
+    if (std::isinf(x)) {
+        return x > 0 ? "inf" : "-inf";
+    }
+    if (x == 0.0) {
+        return std::signbit(x) ? "-0.0" : "0.0";
+    }
+    // Shortest round-trip digits d1.d2...dn and exponent E.
+    char buffer[64];
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific);
+    const std::string_view text(buffer, static_cast<size_t>(written.ptr - buffer));
+    const size_t e_position = text.find('e');
+    std::string digits;
+    for (const char c : text.substr(0, e_position)) {
+        if (c != '.') {
+            digits += c;
+        }
+    }
+    int exponent = 0;
+    const std::string_view exponent_text = text.substr(e_position + 1);
+    std::from_chars(exponent_text.data() + (exponent_text[0] == '+' ? 1 : 0),
+                    exponent_text.data() + exponent_text.size(), exponent);
+
+    std::string result = x < 0 ? "-" : "";
+    const int n = static_cast<int>(digits.size());
+    if (exponent >= -4 && exponent <= 15) {
+        if (exponent >= 0) {
+            if (n <= exponent + 1) {
+                result += digits;
+                result.append(static_cast<size_t>(exponent + 1 - n), '0');
+                result += ".0";
+            } else {
+                result.append(digits, 0, static_cast<size_t>(exponent + 1));
+                result += '.';
+                result.append(digits, static_cast<size_t>(exponent + 1));
+            }
+        } else {
+            result += "0.";
+            result.append(static_cast<size_t>(-exponent - 1), '0');
+            result += digits;
+        }
+        return result;
+    }
+    result += digits[0];
+    if (n > 1) {
+        result += '.';
+        result.append(digits, 1);
+    }
+    result += exponent > 0 ? "e+" : "e-";
+    const int magnitude = std::abs(exponent);
+    if (magnitude < 10) {
+        result += '0';
+    }
+    result += std::to_string(magnitude);
+    return result;
+}
+
+Number comp_input(std::string_view text) {
+    return evaluate(text, 0);
+}
+
+// ------------------------------------------------------------ operations ----
+
+Number add(const Number& a, const Number& b) {
+    if (a.is_exact() && b.is_exact()) {
+        return Number::exact(a.exact_value() + b.exact_value());
+    }
+    return Number(a.to_double() + b.to_double());
+}
+
+Number sub(const Number& a, const Number& b) {
+    if (a.is_exact() && b.is_exact()) {
+        return Number::exact(a.exact_value() - b.exact_value());
+    }
+    return Number(a.to_double() - b.to_double());
+}
+
+Number mul(const Number& a, const Number& b) {
+    if (a.is_exact() && b.is_exact()) {
+        return Number::exact(a.exact_value() * b.exact_value());
+    }
+    return Number(a.to_double() * b.to_double());
+}
+
+Number div(const Number& a, const Number& b) {
+    if (is_zero(b)) {
+        throw CalculationError(ErrorKind::AssertionError, "Cannot be divided by zero");
+    }
+    if (a.is_exact() && b.is_exact()) {
+        return Number(exact_quotient(a.exact_value(), b.exact_value()));
+    }
+    return Number(a.to_double() / b.to_double());
+}
+
+bool isint(const Number& arg) {
+    if (arg.is_exact()) {
+        return true;
+    }
+    const double x = arg.double_value();
+    if (std::isnan(x)) {
+        throw CalculationError(ErrorKind::ValueError, "cannot convert float NaN to integer");
+    }
+    if (std::isinf(x)) {
+        fail_arithmetic("cannot convert float infinity to integer");
+    }
+    return x == std::trunc(x);
+}
+
+Number factorial(const Number& number) {
+    if (!isint(number)) {
+        throw CalculationError(ErrorKind::TypeError, "");
+    }
+    if (number < Number::exact(0)) {
+        throw CalculationError(ErrorKind::ValueError, "");
+    }
+    if (number.is_exact()) {
+        const mpz_class& n = number.exact_value();
+        // 2^20! has about 2^20 * 18.6 bits (2.4 MB), computed in about 0.2 s.
+        if (!n.fits_ulong_p() || n.get_ui() > (1UL << 20)) {
+            fail_arithmetic("exact factorial too large");
+        }
+        mpz_class result;
+        mpz_fac_ui(result.get_mpz_t(), n.get_ui());
+        return Number::exact(std::move(result));
+    }
+    double n = number.double_value();
+    if (n == 0.0) {
+        return Number::exact(1);
+    }
+    if (n >= 171.0) {
+        // The descending product leaves the double range for every such n.
+        return Number(std::numeric_limits<double>::infinity());
+    }
+    // The descending product, each step rounded: the documented value, not the
+    // double nearest the true factorial.
+    double result = 1.0;
+    while (n > 0.0) {
+        result *= n;
+        n -= 1.0;
+    }
+    return Number(result);
+}
+
+Number sqr(const Number& a, const Number& exp) {
+    if (is_zero(exp)) {
+        throw CalculationError(ErrorKind::AssertionError, "Doesn't exists zero square root");
+    }
+    const bool negative = a < Number::exact(0);
+    if (negative && is_even(exp)) {
+        throw CalculationError(ErrorKind::AssertionError,
+                               "Can't be even square root from negative number");
+    }
+    const double reciprocal = div(Number::exact(1), exp).double_value();
+    if (negative && is_odd_integral(exp) && reciprocal != std::trunc(reciprocal)) {
+        // The real odd root: -(|a|^(1/exp)).
+        const Number magnitude = raise(Number(std::fabs(a.to_double())), Number(reciprocal));
+        return Number(-magnitude.double_value());
+    }
+    return raise(a, Number(reciprocal));
+}
+
+Number power(const Number& a, const Number& exp) {
+    if (isint(exp) && exp > Number::exact(0)) {
+        return raise(a, exp);
+    }
+    if (is_zero(exp)) {
+        return Number::exact(1);
+    }
+    throw CalculationError(ErrorKind::AssertionError,
+                           "It's not an integer or exponent is negative");
+}
+
+Number comb_num(const Number& n, const Number& k) {
+    if (!isint(n) || !isint(k)) {
+        throw CalculationError(ErrorKind::TypeError, "");
+    }
+    const Number zero = Number::exact(0);
+    if (n < k || n < zero || k < zero) {
+        throw CalculationError(ErrorKind::ValueError,
+                               "Numbers aren't positive or n is less than k");
+    }
+    const Number n_minus_k = sub(n, k);
+    const auto exact_kind = [](const Number& v) { return v.is_exact() || is_zero(v); };
+    const bool exact = exact_kind(n) && exact_kind(n_minus_k) && exact_kind(k);
+
+    // The true count C(n, k) = C(n, m) with m = min(k, n - k), all exact.
+    const mpz_class exact_n = n.is_exact() ? n.exact_value() : integral_to_mpz(n.double_value());
+    const mpz_class exact_k = k.is_exact() ? k.exact_value() : integral_to_mpz(k.double_value());
+    const mpz_class m = std::min<mpz_class>(exact_k, exact_n - exact_k);
+    if (!exact && m > 1100) {
+        // C(2m, m) > 4^m / (2 sqrt m) exceeds the double range from here on.
+        return Number(std::numeric_limits<double>::infinity());
+    }
+    // mpz_bin_ui is slower per bit than the factorial: a quarter of the bound.
+    if (!m.fits_ulong_p() ||
+        m.get_ui() > MAX_EXACT_BITS / 4 / mpz_sizeinbase(exact_n.get_mpz_t(), 2)) {
+        fail_arithmetic("exact binomial coefficient too large");
+    }
+    mpz_class count;
+    if (exact_n.fits_ulong_p()) {
+        mpz_bin_uiui(count.get_mpz_t(), exact_n.get_ui(), m.get_ui());
+    } else {
+        mpz_bin_ui(count.get_mpz_t(), exact_n.get_mpz_t(), m.get_ui());
+    }
+    if (exact) {
+        return Number::exact(std::move(count));
+    }
+    return Number(mpz_to_double(count));
+}
+
+} // namespace calc
