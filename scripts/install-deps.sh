@@ -17,7 +17,7 @@ run_pkgs=(
 )
 test_pkgs=(
     libgtest-dev libbenchmark-dev
-    xvfb xauth x11-utils xdotool         # a private X server and real key events
+    xvfb xauth x11-utils xdotool tk      # a private X server, real key events, wish
     desktop-file-utils                   # desktop-file-validate
 )
 ci_pkgs=(

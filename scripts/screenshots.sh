@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots of the calculator, basic and advanced, on a private
+# Xvfb: docs/screenshot-basic.png and docs/screenshot-advanced.png. A developer tool:
+# needs xvfb, xdotool and ImageMagick's import.
+#
+#   scripts/screenshots.sh [path/to/calculator]      (default: build/calculator)
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+calculator=$(realpath "${1:-build/calculator}")
+command -v import >/dev/null || { echo "screenshots: needs ImageMagick (import)" >&2; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    for p in $app_pid $xvfb_pid; do
+        kill "$p" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+done
+export DISPLAY=:$(cat "$work/display")
+
+"$calculator" &
+app_pid=$!
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Calculator$' | head -n 1)
+xdotool windowfocus --sync "$window"
+
+settle() { sleep 0.5; }
+
+xdotool key --delay 30 1 2 period 5 plus 7 asterisk 6
+settle
+import -window "$window" docs/screenshot-basic.png
+
+# The mode button sits at the right end of the tool strip, 8 px in from the edges.
+xdotool key Escape
+xdotool mousemove --window "$window" 250 22 click 1
+settle
+xdotool key --delay 30 5 C 2 minus 3 exclam
+settle
+import -window "$window" docs/screenshot-advanced.png
+echo "screenshots: docs/screenshot-basic.png docs/screenshot-advanced.png"

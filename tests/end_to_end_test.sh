@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Starts the built calculator on the current X display, types on it with real X
+# key events and reads back what it did: results through the report it writes for
+# an arithmetic failure (which quotes the display text), the error box by its title.
+#
+#   tests/end_to_end_test.sh path/to/calculator
+set -euo pipefail
+
+calculator=${1:?usage: $0 path/to/calculator}
+: "${DISPLAY:?needs an X display (the test runner starts Xvfb)}"
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "end_to_end: $*" >&2
+    echo "--- calculator's stderr:" >&2
+    cat "$work/stderr" >&2 || true
+    exit 1
+}
+
+# Waits up to 10 s for the report on stderr to contain the given text.
+wait_for_report() {
+    for _ in $(seq 100); do
+        grep -qF -- "$1" "$work/stderr" && return 0
+        sleep 0.1
+    done
+    fail "no report quoting $1"
+}
+
+find_window() {
+    timeout 10 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+}
+
+"$calculator" 2>"$work/stderr" &
+pid=$!
+
+window=$(find_window '^Calculator$') || true
+[ -n "$window" ] || fail "the window titled Calculator did not appear"
+xdotool windowfocus --sync "$window"
+
+# "7*6" and Return give "42.0"; "^1024" then overflows, and the report names "42.0^1024".
+xdotool key --delay 20 7 asterisk 6 Return asciicircum 1 0 2 4 Return
+wait_for_report '"42.0^1024"'
+
+# A division by zero opens the error box; Space presses its OK button (Return would
+# also reach the calculator's own key map and evaluate again behind the box).
+xdotool key --delay 20 Escape 5 slash 0 Return
+box=$(find_window '^Calculation error$') || true
+[ -n "$box" ] || fail "no window titled \"Calculation error\" after 5/0"
+xdotool windowfocus --sync "$box"
+xdotool key space
+for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Calculation error$' >/dev/null 2>&1 || break
+    sleep 0.1
+done
+xdotool search --onlyvisible --name '^Calculation error$' >/dev/null 2>&1 &&
+    fail "the error box did not close"
+
+# The display kept "5/0": two BackSpaces leave "5", which overflows in turn.
+xdotool windowfocus --sync "$window"
+xdotool key --delay 20 BackSpace BackSpace asciicircum 1 0 2 4 Return
+wait_for_report '"5^1024"'
+
+# Close the window as a window manager's close button would (WM_DELETE_WINDOW ends
+# in "destroy ."); Tk's send reaches the application by its process id.
+cat >"$work/close.tcl" <<'TCL'
+wm withdraw .
+set target [lindex $argv 0]
+foreach app [winfo interps] {
+    if {[string match calculator* $app] &&
+        ![catch {send $app pid} app_pid] && $app_pid == $target} {
+        send -async $app {destroy .}
+        exit 0
+    }
+}
+exit 1
+TCL
+timeout 10 wish "$work/close.tcl" "$pid" || fail "could not reach the calculator to close it"
+
+status=0
+for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the calculator did not exit after its window closed"
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "the calculator exited with status $status"
+grep -q 'X Error' "$work/stderr" && fail "X errors on stderr"
+echo "end_to_end: ok"

@@ -1,0 +1,574 @@
+// The calculator window on a real Tk interpreter and a real X server (DISPLAY must
+// be set): widgets are inspected with Tk's own commands and driven by button
+// invocations and generated key events, as a user would drive them.
+#include "calc_library.hpp"
+#include "gui_cal.hpp"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <tcl.h>
+#include <tk.h>
+#include <vector>
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+class Window : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Tcl_FindExecutable(nullptr); }
+
+    void SetUp() override {
+        interp = calc::create_tk_interpreter();
+        calc::install_failure_report(interp.get());
+        gui = std::make_unique<calc::CalculatorGUI>(interp.get());
+        script("focus -force .; update");
+        // Runs a script once a message box is up, from inside the box's own event loop;
+        // a failing script still closes the box, so that a fault cannot hang the test.
+        script("proc ::when_box {body} {\n"
+               "  if {![winfo exists .__tk__messagebox.ok]} {\n"
+               "    after 10 [list ::when_box $body]; return\n"
+               "  }\n"
+               "  if {[catch {uplevel #0 $body} failure]} {\n"
+               "    set ::box_failure $failure; catch {.__tk__messagebox.ok invoke}\n"
+               "  }\n"
+               "}");
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(script("info exists ::box_failure"), "0") << script("set ::box_failure");
+        gui.reset();
+        interp.reset();
+    }
+
+    /// Runs a fixed test script; a Tcl error fails the test.
+    std::string script(const char* text) {
+        if (Tcl_EvalEx(interp.get(), text, -1, TCL_EVAL_GLOBAL) != TCL_OK) {
+            ADD_FAILURE() << text << ": " << Tcl_GetStringResult(interp.get());
+            return {};
+        }
+        return Tcl_GetStringResult(interp.get());
+    }
+
+    /// Runs one command given word by word, as the window itself does.
+    std::string call(const Words& words) {
+        std::vector<Tcl_Obj*> objv;
+        for (const std::string& word : words) {
+            objv.push_back(Tcl_NewStringObj(word.data(), static_cast<int>(word.size())));
+            Tcl_IncrRefCount(objv.back());
+        }
+        const int status =
+            Tcl_EvalObjv(interp.get(), static_cast<int>(objv.size()), objv.data(), TCL_EVAL_GLOBAL);
+        for (Tcl_Obj* obj : objv) {
+            Tcl_DecrRefCount(obj);
+        }
+        if (status != TCL_OK) {
+            ADD_FAILURE() << words.front() << ": " << Tcl_GetStringResult(interp.get());
+            return {};
+        }
+        return Tcl_GetStringResult(interp.get());
+    }
+
+    /// The button showing label, in the keypad or the advanced panel.
+    std::string key(const std::string& label) {
+        for (const std::string* frame : {&gui->buttons_frame, &gui->advanced_frame}) {
+            for (const std::string& child : children(*frame)) {
+                if (call({child, "cget", "-text"}) == label) {
+                    return child;
+                }
+            }
+        }
+        ADD_FAILURE() << "no key " << label;
+        return ".";
+    }
+
+    std::vector<std::string> children(const std::string& path) {
+        return list(call({"winfo", "children", path}));
+    }
+
+    std::vector<std::string> list(const std::string& text) {
+        std::vector<std::string> elements;
+        const std::string count = call({"llength", text});
+        for (int index = 0; index < std::stoi(count); ++index) {
+            elements.push_back(call({"lindex", text, std::to_string(index)}));
+        }
+        return elements;
+    }
+
+    void click(const std::string& label) { call({key(label), "invoke"}); }
+
+    void press(const std::string& keysym, const std::string& window = ".") {
+        call({"event", "generate", window, "<KeyPress>", "-keysym", keysym});
+    }
+
+    void set_display(const std::string& text) { call({"set", gui->display_var, text}); }
+
+    /// Toplevel windows other than the main window (an error box, Tk's error dialog).
+    std::string other_toplevels() {
+        return script("lmap w [winfo children .] {"
+                      "  if {[winfo toplevel $w] eq $w} {set w} else continue"
+                      "}");
+    }
+
+    /// Lets pending idle work run, background-error reports included.
+    static void drain_events() {
+        while (Tcl_DoOneEvent(TCL_DONT_WAIT | TCL_ALL_EVENTS) != 0) {
+        }
+    }
+
+    calc::InterpPtr interp;
+    std::unique_ptr<calc::CalculatorGUI> gui;
+};
+
+TEST_F(Window, StartsSmallDarkAndEmptyWithThePanelHidden) {
+    EXPECT_EQ(call({"wm", "title", "."}), "Calculator");
+    EXPECT_EQ(call({"wm", "geometry", "."}).substr(0, 8), "320x500+");
+    EXPECT_EQ(call({"wm", "resizable", "."}), "0 0");
+    EXPECT_EQ(call({".", "cget", "-bg"}), calc::CalculatorGUI::COLOR_BG);
+    EXPECT_EQ(gui->display_text(), "");
+    EXPECT_EQ(call({gui->mode_btn, "cget", "-text"}), "Advanced functions");
+    EXPECT_EQ(call({"winfo", "manager", gui->advanced_frame}), "");
+    EXPECT_FALSE(gui->is_advanced_visible());
+    EXPECT_EQ(call({"focus"}), ".");
+    EXPECT_EQ(call({"bind", "all", "<Key>"}), "::calc::on_key %A %K");
+}
+
+TEST_F(Window, BuildsTheWidgetTreeWithItsPackingAndGrid) {
+    EXPECT_EQ(children("."),
+              (std::vector<std::string>{gui->tool_frame, gui->display, gui->content_frame}));
+    EXPECT_EQ(children(gui->tool_frame), std::vector<std::string>{gui->mode_btn});
+    EXPECT_EQ(children(gui->content_frame),
+              (std::vector<std::string>{gui->buttons_frame, gui->advanced_frame}));
+    EXPECT_EQ(children(gui->buttons_frame).size(), 18U);
+    EXPECT_EQ(children(gui->advanced_frame).size(), 4U);
+
+    struct Packing {
+        std::string path;
+        const char* info;
+    };
+    const Packing packings[] = {
+        {gui->tool_frame,
+         "-in . -anchor center -expand 0 -fill x -ipadx 0 -ipady 0 -padx 8 -pady {8 4} -side top"},
+        {gui->mode_btn, "-in .tool -anchor center -expand 0 -fill none -ipadx 0 -ipady 0 -padx 0 "
+                        "-pady 0 -side right"},
+        {gui->display, "-in . -anchor center -expand 1 -fill both -ipadx 0 -ipady 12 -padx 8 "
+                       "-pady 8 -side top"},
+        {gui->content_frame, "-in . -anchor center -expand 1 -fill both -ipadx 0 -ipady 0 -padx 8 "
+                             "-pady 8 -side top"},
+        {gui->buttons_frame, "-in .content -anchor center -expand 1 -fill both -ipadx 0 -ipady 0 "
+                             "-padx 0 -pady 0 -side left"},
+    };
+    for (const Packing& packing : packings) {
+        SCOPED_TRACE(packing.path);
+        EXPECT_EQ(call({"pack", "info", packing.path}), packing.info);
+    }
+
+    for (const char* column : {"0", "1", "2", "3"}) {
+        EXPECT_EQ(call({"grid", "columnconfigure", gui->buttons_frame, column}),
+                  "-minsize 0 -pad 0 -uniform col -weight 1");
+    }
+    EXPECT_EQ(call({"grid", "rowconfigure", gui->buttons_frame, "0"}),
+              "-minsize 0 -pad 0 -uniform {} -weight 0");
+    for (const char* row : {"1", "2", "3", "4", "5"}) {
+        EXPECT_EQ(call({"grid", "rowconfigure", gui->buttons_frame, row}),
+                  "-minsize 0 -pad 0 -uniform {} -weight 1");
+    }
+    EXPECT_EQ(call({"grid", "columnconfigure", gui->advanced_frame, "0"}),
+              "-minsize 0 -pad 0 -uniform {} -weight 1");
+    for (const char* row : {"0", "1", "2", "3"}) {
+        EXPECT_EQ(call({"grid", "rowconfigure", gui->advanced_frame, row}),
+                  "-minsize 0 -pad 0 -uniform {} -weight 1");
+    }
+
+    for (const std::string& frame :
+         {gui->tool_frame, gui->content_frame, gui->buttons_frame, gui->advanced_frame}) {
+        EXPECT_EQ(call({frame, "cget", "-bg"}), calc::CalculatorGUI::COLOR_BG) << frame;
+    }
+}
+
+TEST_F(Window, DisplayIsALargeRightAlignedLabelOnTheDisplayVariable) {
+    const std::map<std::string, std::string> options{
+        {"-textvariable", gui->display_var},
+        {"-justify", "right"},
+        {"-font", "Arial 42"},
+        {"-anchor", "e"},
+        {"-bg", std::string(calc::CalculatorGUI::COLOR_BG)},
+        {"-fg", "white"},
+    };
+    EXPECT_EQ(call({"winfo", "class", gui->display}), "Label");
+    for (const auto& [option, value] : options) {
+        EXPECT_EQ(call({gui->display, "cget", option}), value) << option;
+    }
+    // Arial itself or its metric twin, never an unrelated default font.
+    const std::string family = call({"font", "actual", "Arial 16", "-family"});
+    EXPECT_TRUE(family == "Arial" || family == "Liberation Sans") << family;
+}
+
+TEST_F(Window, PlacesAndColoursAllTwentyTwoKeys) {
+    using GUI = calc::CalculatorGUI;
+    struct Case {
+        const char* label;
+        bool in_panel;
+        int row;
+        int column;
+        std::string_view bg;
+        std::string_view active;
+        const char* relief;
+    };
+    const Case cases[] = {
+        {"0", false, 5, 1, GUI::COLOR_BTN_NUM, GUI::COLOR_BTN_NUM_ACT, "flat"},
+        {"1", false, 4, 0, GUI::COLOR_BTN_NUM, GUI::COLOR_BTN_NUM_ACT, "raised"},
+        {"2", false, 4, 1, GUI::COLOR_BTN_NUM, GUI::COLOR_BTN_NUM_ACT, "raised"},
+        {"3", false, 4, 2, GUI::COLOR_BTN_NUM, GUI::COLOR_BTN_NUM_ACT, "raised"},
+        {"4", false, 3, 0, GUI::COLOR_BTN_NUM, GUI::COLOR_BTN_NUM_ACT, "raised"},
+        {"5", false, 3, 1, GUI::COLOR_BTN_NUM, GUI::COLOR_BTN_NUM_ACT, "raised"},
+        {"6", false, 3, 2, GUI::COLOR_BTN_NUM, GUI::COLOR_BTN_NUM_ACT, "raised"},
+        {"7", false, 2, 0, GUI::COLOR_BTN_NUM, GUI::COLOR_BTN_NUM_ACT, "raised"},
+        {"8", false, 2, 1, GUI::COLOR_BTN_NUM, GUI::COLOR_BTN_NUM_ACT, "raised"},
+        {"9", false, 2, 2, GUI::COLOR_BTN_NUM, GUI::COLOR_BTN_NUM_ACT, "raised"},
+        {"C", false, 1, 2, GUI::COLOR_BTN_UTIL, GUI::COLOR_BTN_UTIL_ACT, "raised"},
+        {"<-", false, 1, 1, GUI::COLOR_BTN_UTIL, GUI::COLOR_BTN_UTIL_ACT, "raised"},
+        {".", false, 5, 2, GUI::COLOR_BTN_NUM, GUI::COLOR_BTN_NUM_ACT, "raised"},
+        {"+", false, 4, 3, GUI::COLOR_BTN_OP, GUI::COLOR_BTN_OP_ACT, "raised"},
+        {"*", false, 2, 3, GUI::COLOR_BTN_OP, GUI::COLOR_BTN_OP_ACT, "raised"},
+        {"-", false, 3, 3, GUI::COLOR_BTN_OP, GUI::COLOR_BTN_OP_ACT, "raised"},
+        {"/", false, 1, 3, GUI::COLOR_BTN_OP, GUI::COLOR_BTN_OP_ACT, "raised"},
+        {"=", false, 5, 3, GUI::COLOR_BTN_OP, GUI::COLOR_BTN_OP_ACT, "raised"},
+        {"!", true, 3, 0, GUI::COLOR_BTN_OP, GUI::COLOR_BTN_OP_ACT, "raised"},
+        {"^", true, 1, 0, GUI::COLOR_BTN_OP, GUI::COLOR_BTN_OP_ACT, "raised"},
+        {"\u221A", true, 2, 0, GUI::COLOR_BTN_OP, GUI::COLOR_BTN_OP_ACT, "raised"},
+        {"nCr", true, 0, 0, GUI::COLOR_BTN_OP, GUI::COLOR_BTN_OP_ACT, "raised"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = key(c.label);
+        const std::string grid = call({"grid", "info", path});
+        const auto grid_option = [&](const char* option) {
+            return call({"dict", "get", grid, option});
+        };
+        EXPECT_EQ(grid_option("-in"), c.in_panel ? gui->advanced_frame : gui->buttons_frame);
+        EXPECT_EQ(grid_option("-row"), std::to_string(c.row));
+        EXPECT_EQ(grid_option("-column"), std::to_string(c.column));
+        EXPECT_EQ(grid_option("-sticky"), "nesw");
+        EXPECT_EQ(grid_option("-padx"), "2");
+        EXPECT_EQ(grid_option("-pady"), "2");
+        EXPECT_EQ(call({path, "cget", "-bg"}), c.bg);
+        EXPECT_EQ(call({path, "cget", "-activebackground"}), c.active);
+        EXPECT_EQ(call({path, "cget", "-fg"}), "white");
+        EXPECT_EQ(call({path, "cget", "-font"}), "Arial 16");
+        EXPECT_EQ(call({path, "cget", "-relief"}), c.relief);
+    }
+}
+
+TEST_F(Window, KeysLineUpInTheirRowsAndColumnsOnScreen) {
+    click("7");
+    call({gui->mode_btn, "invoke"});
+    script("update");
+    const auto x_of = [&](const char* label) {
+        return std::stoi(call({"winfo", "rootx", key(label)}));
+    };
+    const auto y_of = [&](const char* label) {
+        return std::stoi(call({"winfo", "rooty", key(label)}));
+    };
+    const auto width_of = [&](const char* label) {
+        return std::stoi(call({"winfo", "width", key(label)}));
+    };
+    // Columns left to right, and all four equally wide (the grid shares leftover
+    // pixels out one at a time, so widths may differ by one).
+    EXPECT_LT(x_of("7"), x_of("8"));
+    EXPECT_LT(x_of("8"), x_of("9"));
+    EXPECT_LT(x_of("9"), x_of("*"));
+    EXPECT_LT(x_of("*"), x_of("nCr"));
+    for (const char* label : {"8", "9", "*"}) {
+        EXPECT_LE(std::abs(width_of(label) - width_of("7")), 1) << label;
+    }
+    // Rows top to bottom, in the keypad and in the panel.
+    EXPECT_LT(y_of("<-"), y_of("8"));
+    EXPECT_LT(y_of("8"), y_of("5"));
+    EXPECT_LT(y_of("5"), y_of("2"));
+    EXPECT_LT(y_of("2"), y_of("0"));
+    EXPECT_EQ(y_of("0"), y_of("="));
+    EXPECT_LT(y_of("nCr"), y_of("^"));
+    EXPECT_LT(y_of("^"), y_of("\u221A"));
+    EXPECT_LT(y_of("\u221A"), y_of("!"));
+    // The display sits between the tool strip and the keypad.
+    EXPECT_LT(std::stoi(call({"winfo", "rooty", gui->mode_btn})),
+              std::stoi(call({"winfo", "rooty", gui->display})));
+    EXPECT_LT(std::stoi(call({"winfo", "rooty", gui->display})), y_of("<-"));
+}
+
+struct ModeState {
+    std::string geometry;
+    std::string mode_text;
+    std::string panel_packing;
+    bool visible;
+    std::string display;
+    std::string focus;
+    bool operator==(const ModeState&) const = default;
+};
+
+TEST_F(Window, TogglesThePanelAndTwoTogglesRestoreTheStart) {
+    click("1");
+    click("2");
+    click("+");
+    const auto snapshot = [&] {
+        script("update");
+        return ModeState{call({"wm", "geometry", "."}).substr(0, 7),
+                         call({gui->mode_btn, "cget", "-text"}),
+                         script("catch {pack info .content.advanced} info; set info"),
+                         gui->is_advanced_visible(),
+                         gui->display_text(),
+                         call({"focus"})};
+    };
+    const ModeState start = snapshot();
+    EXPECT_EQ(start, (ModeState{"320x500", "Advanced functions",
+                                "window \".content.advanced\" isn't packed", false, "12+", "."}));
+
+    call({gui->mode_btn, "invoke"});
+    EXPECT_EQ(snapshot(), (ModeState{"420x500", "Basic functions",
+                                     "-in .content -anchor center -expand 1 -fill y -ipadx 0 "
+                                     "-ipady 0 -padx 0 -pady 0 -side right",
+                                     true, "12+", "."}));
+    EXPECT_EQ(call({"winfo", "width", "."}), "420");
+    EXPECT_EQ(call({"winfo", "ismapped", key("nCr")}), "1");
+
+    call({gui->mode_btn, "invoke"});
+    EXPECT_EQ(snapshot(), start);
+    EXPECT_EQ(call({"winfo", "width", "."}), "320");
+    EXPECT_EQ(call({"winfo", "ismapped", key("nCr")}), "0");
+}
+
+TEST_F(Window, ClicksFollowTheEditingRule) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> clicks;
+        const char* display;
+    };
+    const char* root = "\u221A";
+    const Case cases[] = {
+        {"digits append", {"7", "8", "9", "0"}, "7890"},
+        {"marks and point refused at the start", {"+", "*", "/", "!", "^", "nCr", "."}, ""},
+        {"minus may start", {"-", "5"}, "-5"},
+        {"no mark after the leading minus", {"-", "+", "*"}, "-"},
+        {"no two restricted symbols in a row", {"5", "+", "-", "3"}, "5+3"},
+        {"no mark after a point", {"5", ".", "+"}, "5."},
+        {"only a digit or root after factorial", {"3", "!", "+", "1"}, "3!1"},
+        {"factorials side by side", {"0", "!", "+", "0", "!"}, "0!0!"},
+        {"root is always accepted", {root, root, "9", "*", root, "9", root}, "√√9*√9√"},
+        {"point after root", {root, ".", "5"}, "√.5"},
+        {"points are not counted", {"1", ".", "2", ".", "3"}, "1.2.3"},
+        {"nCr enters the letter C", {"5", "nCr", "2"}, "5C2"},
+        {"backspace removes the root whole", {"3", "+", root, "<-"}, "3+"},
+        {"backspace on empty", {"<-", "<-"}, ""},
+        {"backspace to empty", {"1", "2", "<-", "<-", "<-"}, ""},
+        {"C clears", {"1", "+", "2", "C"}, ""},
+        {"equals shows the result", {"7", "*", "6", "="}, "42.0"},
+        {"result rounds to five places", {"1", "/", "3", "="}, "0.33333"},
+        {"exact one", {"0", "!", "="}, "1"},
+        {"result continues", {"3", "+", "5", "=", "7"}, "8.07"},
+        {"mark after result", {"5", "nCr", "2", "=", "nCr"}, "10.0C"},
+        {"negative result takes a mark", {"2", "-", "5", "=", "+", "1"}, "-3.0+1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        click("C");
+        for (const std::string& label : c.clicks) {
+            click(label);
+        }
+        EXPECT_EQ(gui->display_text(), c.display);
+    }
+}
+
+TEST_F(Window, KeyEventsFollowTheKeyMap) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> keysyms;
+        const char* display;
+    };
+    const Case cases[] = {
+        {"digits and marks", {"7", "period", "5", "plus", "2", "asterisk", "3"}, "7.5+2*3"},
+        {"slash, caret and bang", {"6", "slash", "2", "asciicircum", "3", "exclam"}, "6/2^3!"},
+        {"Return evaluates", {"1", "plus", "2", "Return"}, "3.0"},
+        {"KP_Enter evaluates", {"1", "plus", "2", "KP_Enter"}, "3.0"},
+        {"keypad operator", {"1", "KP_Add", "2"}, "1+2"},
+        {"BackSpace", {"1", "2", "BackSpace"}, "1"},
+        {"Delete acts like BackSpace", {"1", "2", "Delete"}, "1"},
+        {"Escape clears", {"1", "2", "Escape"}, ""},
+        {"capital C is the combinations mark", {"5", "C", "2"}, "5C2"},
+        {"small c is ignored", {"5", "c", "2"}, "52"},
+        {"equals key and space are ignored", {"2", "equal", "space", "3"}, "23"},
+        {"keys that type nothing are ignored", {"4", "Shift_L", "Left", "F1"}, "4"},
+        {"refused marks stay refused", {"minus", "minus", "plus"}, "-"},
+        {"bracketed command is ignored", {"bracketleft", "e", "x", "i", "t", "bracketright"}, ""},
+        {"variable and brace are ignored", {"dollar", "x", "braceleft", "quotedbl"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        press("Escape");
+        for (const std::string& keysym : c.keysyms) {
+            press(keysym);
+        }
+        EXPECT_EQ(gui->display_text(), c.display);
+    }
+    EXPECT_EQ(other_toplevels(), "");
+}
+
+TEST_F(Window, KeyReachesTheMapWhicheverWidgetHasTheFocus) {
+    call({"focus", gui->mode_btn});
+    press("8", gui->mode_btn);
+    call({"focus", key("=")});
+    press("9", key("="));
+    EXPECT_EQ(gui->display_text(), "89");
+}
+
+TEST_F(Window, TypedTextIsJudgedWholeByItsUnicodeClass) {
+    struct Case {
+        const char* name;
+        const char* start;
+        const char* text;
+        const char* keysym;
+        const char* display;
+    };
+    const Case cases[] = {
+        {"arabic-indic digit", "1", "\u0663", "U0663", "1\u0663"},
+        {"devanagari digits at once", "", "\u0967\u0968", "", "\u0967\u0968"},
+        {"superscript two is refused", "1", "\u00B2", "twosuperior", "1"},
+        {"digit with a letter is refused", "1", "2a", "", "1"},
+        {"a run of marks goes in whole", "1", "+-", "", "1+-"},
+        {"marks not in the mark set are refused", "1", "-+", "", "1"},
+        {"control text of Return evaluates", "2*3", "\r", "Return", "6.0"},
+        {"root has no key", "4", "\u221A", "radical", "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_display(c.start);
+        call({"::calc::on_key", c.text, c.keysym});
+        EXPECT_EQ(gui->display_text(), c.display);
+    }
+}
+
+TEST_F(Window, ScriptTextInTheDisplayIsNeverRun) {
+    // If any of this were run as a script, the test process would exit or fail a lookup.
+    call({"::calc::append_symbol", "[exit]"});
+    call({"::calc::append_symbol", "$x{"});
+    EXPECT_EQ(gui->display_text(), "[exit]$x{");
+
+    script("after 10 {::when_box {"
+           "  set ::message [.__tk__messagebox.msg cget -text]; .__tk__messagebox.ok invoke"
+           "}}");
+    call({"::calc::evaluate_expression"});
+    EXPECT_NE(call({"set", "::message"}).find("[exit]$x{"), std::string::npos);
+    EXPECT_EQ(gui->display_text(), "[exit]$x{");
+    EXPECT_EQ(call({"info", "exists", "x"}), "0");
+}
+
+std::string box_text_for(const std::string& expression) {
+    try {
+        calc::comp_input(expression);
+    } catch (const calc::CalculationError& error) {
+        return error.display_text();
+    }
+    return "no CalculationError";
+}
+
+TEST_F(Window, CalculationErrorOpensTheBoxAndKeepsTheDisplay) {
+    struct Case {
+        const char* display;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"5/0", "AssertionError: Cannot be divided by zero"},
+        {"5C7", "ValueError: Numbers aren't positive or n is less than k"},
+        {"2.5!", "TypeError: "},
+        {"2^0.5", "AssertionError: It's not an integer or exponent is negative"},
+        {"", box_text_for("")},
+        {"-5", box_text_for("-5")},
+        {"1.2.3", box_text_for("1.2.3")},
+        {"1e+16", box_text_for("1e+16")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        ASSERT_TRUE(c.message.find(": ") != std::string::npos) << c.message;
+        set_display(c.display);
+        script("after 10 {::when_box {"
+               "  set ::title [wm title .__tk__messagebox];"
+               "  set ::message [.__tk__messagebox.msg cget -text];"
+               "  set ::icon [.__tk__messagebox.bitmap cget -image];"
+               "  .__tk__messagebox.ok invoke"
+               "}}");
+        click("=");
+        EXPECT_EQ(call({"set", "::title"}), "Calculation error");
+        EXPECT_EQ(call({"set", "::message"}), c.message);
+        EXPECT_EQ(call({"set", "::icon"}), "::tk::icons::error");
+        EXPECT_EQ(gui->display_text(), c.display);
+        EXPECT_EQ(other_toplevels(), "");
+    }
+}
+
+TEST_F(Window, KeysTypedBehindTheBoxEditTheDisplayAndMayOpenASecondBox) {
+    click("5");
+    click("/");
+    click("0");
+    // In the first box: type "0" and Return; Return also evaluates "5/00", whose
+    // failure opens the second box, which records itself and closes.
+    script("set ::boxes 0;"
+           "after 10 {::when_box {"
+           "  incr ::boxes;"
+           "  after 10 {::when_box {"
+           "    incr ::boxes; set ::message [.__tk__messagebox.msg cget -text];"
+           "    .__tk__messagebox.ok invoke"
+           "  }}\n"
+           "  event generate .__tk__messagebox.ok <KeyPress> -keysym 0\n"
+           "  event generate .__tk__messagebox.ok <KeyPress> -keysym Return"
+           "}}");
+    press("Return");
+    EXPECT_EQ(call({"set", "::boxes"}), "2");
+    EXPECT_EQ(call({"set", "::message"}), "AssertionError: Cannot be divided by zero");
+    EXPECT_EQ(gui->display_text(), "5/00");
+    EXPECT_EQ(other_toplevels(), "");
+    click("<-");
+    click("7");
+    click("=");
+    EXPECT_EQ(gui->display_text(), "0.71429");
+}
+
+TEST_F(Window, ClosingTheWindowUnderTheBoxEndsQuietly) {
+    set_display("5/0");
+    script("after 10 {::when_box {destroy .}}");
+    testing::internal::CaptureStderr();
+    call({"::calc::evaluate_expression"});
+    drain_events();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Tk_GetNumMainWindows(), 0);
+    EXPECT_EQ(gui->display_text(), "5/0");
+}
+
+TEST_F(Window, ArithmeticFailureIsReportedOnStderrWithoutAWindow) {
+    for (const char* keysym : {"2", "asciicircum", "1", "0", "2", "4"}) {
+        press(keysym);
+    }
+    testing::internal::CaptureStderr();
+    press("Return");
+    drain_events();
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("arithmetic failure in \"2^1024\""), std::string::npos) << report;
+    EXPECT_EQ(report.find('\n'), report.size() - 1) << "one line: " << report;
+    EXPECT_EQ(gui->display_text(), "2^1024");
+    EXPECT_EQ(other_toplevels(), "");
+    // The window goes on answering keys.
+    press("Escape");
+    press("4");
+    EXPECT_EQ(gui->display_text(), "4");
+}
+
+TEST_F(Window, OneCalculatorPerInterpreter) {
+    EXPECT_THROW(calc::CalculatorGUI second(interp.get()), std::logic_error);
+    // The refused second window left the first one's commands in place.
+    click("3");
+    EXPECT_EQ(gui->display_text(), "3");
+}
+
+} // namespace
