@@ -1,0 +1,210 @@
+// libFuzzer entry for the evaluator: any byte string goes through what "=" does (trim,
+// comp_input, format_result). The evaluator may only give a value or throw one of the
+// engine's two failures; everything else (another exception, a crash, a sanitizer report,
+// a broken invariant on the result text) aborts so that libFuzzer keeps the input.
+#include "calc_library.hpp"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+[[noreturn]] void fail(const char* what, std::string_view detail) {
+    std::fprintf(stderr, "comp_input_fuzz: %s: \"%.*s\"\n", what, static_cast<int>(detail.size()),
+                 detail.data());
+    std::abort();
+}
+
+/// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        char32_t code = 0;
+        char32_t minimum = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2, code = lead & 0x1F, minimum = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, code = lead & 0x0F, minimum = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, code = lead & 0x07, minimum = 0x10000;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+bool same_double(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) {
+        return std::isnan(a) && std::isnan(b);
+    }
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+/// A result text holds only digits, ".", a sign, an exponent or the words inf and nan.
+void check_text_alphabet(const std::string& text) {
+    if (text.empty()) {
+        fail("empty result text", text);
+    }
+    if (!is_valid_utf8(text)) {
+        fail("result text is not UTF-8", text);
+    }
+    for (const char c : text) {
+        if (std::string_view("0123456789.-+einfa").find(c) == std::string_view::npos) {
+            fail("unexpected character in result text", text);
+        }
+    }
+}
+
+void check_exact_text(const calc::Number& value, const std::string& text) {
+    if (text.find_first_not_of("-0123456789") != std::string::npos) {
+        fail("exact integer shown with more than digits", text);
+    }
+    mpz_class back;
+    if (back.set_str(text, 10) != 0 || back != value.exact_value()) {
+        fail("exact integer text does not read back", text);
+    }
+}
+
+void check_double_text(double value, const std::string& text) {
+    if (std::isnan(value)) {
+        if (text != "nan") {
+            fail("NaN not shown as nan", text);
+        }
+        return;
+    }
+    if (std::isfinite(value) && text.find('e') == std::string::npos &&
+        text.find('.') == std::string::npos) {
+        fail("double in fixed notation without a point", text);
+    }
+    double back = 0.0;
+    try {
+        back = calc::parse_number(text);
+    } catch (const calc::CalculationError&) {
+        fail("result text refused by parse_number", text);
+    }
+    if (!same_double(back, value)) {
+        fail("result text reads back as another double", text);
+    }
+}
+
+/// A result that holds no mark is a bare operand when typed again: it must evaluate to the
+/// same value, as a double.
+void check_reevaluation(const calc::Number& value, const std::string& text) {
+    if (text.find_first_of("+-") != std::string::npos) {
+        return;
+    }
+    try {
+        const calc::Number again = calc::comp_input(text);
+        if (!again.is_double() || !same_double(again.double_value(), value.to_double())) {
+            fail("result text evaluates to another value", text);
+        }
+    } catch (const calc::CalculationError&) {
+        fail("result text fails when evaluated again", text);
+    }
+}
+
+/// A text that holds only digits, points and an unsigned exponent is one operand. When the
+/// standard library reads all of it as an in-range double, the evaluator must give that very
+/// double: any shortcut in the numeral reader has to agree with the correctly rounded one.
+void check_plain_numeral(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789.eE") != std::string_view::npos) {
+        return;
+    }
+    double expected = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), expected);
+    if (error != std::errc{} || end != text.data() + text.size()) {
+        return;
+    }
+    try {
+        const calc::Number value = calc::comp_input(text);
+        if (!value.is_double() || !same_double(value.double_value(), expected)) {
+            fail("numeral read as another value than from_chars gives", text);
+        }
+    } catch (const calc::CalculationError&) {
+        fail("numeral refused that from_chars reads", text);
+    }
+}
+
+void check_result(const calc::Number& value) {
+    const std::string text = calc::format_result(value);
+    check_text_alphabet(text);
+    if (value.is_exact()) {
+        check_exact_text(value, text);
+    } else {
+        check_double_text(value.double_value(), text);
+    }
+    check_reevaluation(value, text);
+}
+
+void check_error(const calc::CalculationError& error) {
+    const std::string_view name = calc::kind_name(error.kind());
+    if (name != "AssertionError" && name != "TypeError" && name != "ValueError") {
+        fail("unknown error kind", name);
+    }
+    const std::string shown = error.display_text();
+    if (shown != std::string(name) + ": " + error.message()) {
+        fail("error box text is not 'Kind: message'", shown);
+    }
+    // The error box is a toolkit widget, which takes UTF-8 only, whatever the operand was.
+    if (!is_valid_utf8(shown)) {
+        fail("error box text is not UTF-8", shown);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The bytes are viewed in place: libFuzzer's buffer is exactly `size` long, so any
+    // read past the end is an AddressSanitizer report.
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = calc::strip_white_space(input);
+    if (text.data() < input.data() || text.data() + text.size() > input.data() + input.size()) {
+        fail("strip_white_space left its input", text);
+    }
+    check_plain_numeral(text);
+    try {
+        const calc::Number value = calc::comp_input(text);
+        if (!is_valid_utf8(input)) {
+            fail("invalid UTF-8 evaluated to a value", input);
+        }
+        check_result(value);
+    } catch (const calc::CalculationError& error) {
+        check_error(error);
+    } catch (const calc::ArithmeticFailure&) {
+        // Passes through the window unreported; nothing to check.
+    } catch (const std::exception& other) {
+        fail("unexpected exception", other.what());
+    } catch (...) {
+        fail("unexpected exception", "not derived from std::exception");
+    }
+    return 0;
+}
