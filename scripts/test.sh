@@ -21,14 +21,9 @@ stop_xvfb() {
 trap stop_xvfb EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
-    # -displayfd lets the server pick a free display and tell us which one.
-    fifo=$(mktemp -u)
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    read -r -t 20 display_number <"$fifo" || { echo "test: Xvfb did not start" >&2; exit 1; }
-    rm -f "$fifo"
-    export DISPLAY=":$display_number"
+    source scripts/xvfb.sh
+    start_xvfb
+    xvfb_pid=$XVFB_PID
     echo "test: started Xvfb on $DISPLAY"
 fi
 

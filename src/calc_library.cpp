@@ -144,42 +144,40 @@ UChar32 next_code_point(std::string_view text, int32_t& i) {
     return c;
 }
 
+/// Walks text one code point at a time: visit(c, bytes) gets each code point and
+/// its bytes, or a negative c with the bytes of an ill-formed sequence. visit
+/// returns false to stop the walk; the result is false when it did.
+template <typename Visit> bool for_each_code_point(std::string_view text, Visit&& visit) {
+    for (size_t i = 0; i < text.size();) {
+        UChar32 c = static_cast<unsigned char>(text[i]);
+        size_t length = 1;
+        if (c >= 0x80) {
+            // Decode on a window so that indices fit int32_t for any text size.
+            int32_t j = 0;
+            c = next_code_point(text.substr(i, 4), j);
+            length = static_cast<size_t>(j);
+        }
+        if (!visit(c, text.substr(i, length))) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 /// The text with every ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string valid_utf8(std::string_view text) {
     std::string result;
     result.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            result += text[i++];
-            continue;
-        }
-        // Decode on a window so that indices fit int32_t for any text size.
-        const std::string_view window = text.substr(i, 4);
-        int32_t j = 0;
-        const UChar32 c = next_code_point(window, j);
-        if (c < 0) {
-            result += "\xEF\xBF\xBD";
-        } else {
-            result.append(window.substr(0, static_cast<size_t>(j)));
-        }
-        i += static_cast<size_t>(j);
-    }
+    for_each_code_point(text, [&](UChar32 c, std::string_view bytes) {
+        result += c < 0 ? std::string_view("\xEF\xBF\xBD") : bytes;
+        return true;
+    });
     return result;
 }
 
 bool is_valid_utf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        int32_t j = 0;
-        if (next_code_point(text.substr(i, 4), j) < 0) {
-            return false;
-        }
-        i += static_cast<size_t>(j);
-    }
-    return true;
+    return for_each_code_point(text, [](UChar32 c, std::string_view) { return c >= 0; });
 }
 
 bool is_ascii_space(unsigned char c) {
@@ -553,24 +551,19 @@ double parse_number(std::string_view text) {
     std::string mapped; // the text with Unicode decimal digits made ASCII
     if (!ascii) {
         mapped.reserve(text.size());
-        for (size_t i = 0; i < text.size();) {
-            if (static_cast<unsigned char>(text[i]) < 0x80) {
-                mapped += text[i++];
-                continue;
+        for_each_code_point(text, [&](UChar32 c, std::string_view bytes) {
+            if (c >= 0 && c < 0x80) {
+                mapped += bytes;
+                return true;
             }
-            const std::string_view window = text.substr(i, 4);
-            int32_t j = 0;
-            const UChar32 c = next_code_point(window, j);
-            if (c < 0 || u_charType(c) != U_DECIMAL_DIGIT_NUMBER) {
-                fail_conversion(operand);
-            }
-            const int32_t digit = u_charDigitValue(c);
+            const int32_t digit =
+                (c >= 0 && u_charType(c) == U_DECIMAL_DIGIT_NUMBER) ? u_charDigitValue(c) : -1;
             if (digit < 0 || digit > 9) {
                 fail_conversion(operand);
             }
             mapped += static_cast<char>('0' + digit);
-            i += static_cast<size_t>(j);
-        }
+            return true;
+        });
         text = mapped;
     }
     const std::string_view body =

@@ -189,7 +189,17 @@ constexpr Command commands[] = {
     {"::calc::toggle_advanced", toggle_advanced_cmd},
 };
 
-enum class KeyClass { number, operation, utility };
+/// A key's background, and its background under the pointer.
+struct KeyColours {
+    std::string_view background;
+    std::string_view active;
+};
+
+constexpr KeyColours number_colours{CalculatorGUI::COLOR_BTN_NUM, CalculatorGUI::COLOR_BTN_NUM_ACT};
+constexpr KeyColours operation_colours{CalculatorGUI::COLOR_BTN_OP,
+                                       CalculatorGUI::COLOR_BTN_OP_ACT};
+constexpr KeyColours utility_colours{CalculatorGUI::COLOR_BTN_UTIL,
+                                     CalculatorGUI::COLOR_BTN_UTIL_ACT};
 
 struct Key {
     const char* name; // last element of the widget path
@@ -198,62 +208,38 @@ struct Key {
     int column;
     const char* command;
     const char* symbol; // the command's argument, or nullptr
-    KeyClass colours;
+    KeyColours colours;
 };
 
 constexpr const char* append_cmd = "::calc::append_symbol";
 
 constexpr Key keypad_keys[] = {
-    {"zero", "0", 5, 1, append_cmd, "0", KeyClass::number},
-    {"one", "1", 4, 0, append_cmd, "1", KeyClass::number},
-    {"two", "2", 4, 1, append_cmd, "2", KeyClass::number},
-    {"three", "3", 4, 2, append_cmd, "3", KeyClass::number},
-    {"four", "4", 3, 0, append_cmd, "4", KeyClass::number},
-    {"five", "5", 3, 1, append_cmd, "5", KeyClass::number},
-    {"six", "6", 3, 2, append_cmd, "6", KeyClass::number},
-    {"seven", "7", 2, 0, append_cmd, "7", KeyClass::number},
-    {"eight", "8", 2, 1, append_cmd, "8", KeyClass::number},
-    {"nine", "9", 2, 2, append_cmd, "9", KeyClass::number},
-    {"clear", "C", 1, 2, "::calc::clear_display", nullptr, KeyClass::utility},
-    {"back", "<-", 1, 1, "::calc::backspace", nullptr, KeyClass::utility},
-    {"point", ".", 5, 2, append_cmd, ".", KeyClass::number},
-    {"plus", "+", 4, 3, append_cmd, "+", KeyClass::operation},
-    {"times", "*", 2, 3, append_cmd, "*", KeyClass::operation},
-    {"minus", "-", 3, 3, append_cmd, "-", KeyClass::operation},
-    {"divide", "/", 1, 3, append_cmd, "/", KeyClass::operation},
-    {"equals", "=", 5, 3, "::calc::evaluate_expression", nullptr, KeyClass::operation},
+    {"zero", "0", 5, 1, append_cmd, "0", number_colours},
+    {"one", "1", 4, 0, append_cmd, "1", number_colours},
+    {"two", "2", 4, 1, append_cmd, "2", number_colours},
+    {"three", "3", 4, 2, append_cmd, "3", number_colours},
+    {"four", "4", 3, 0, append_cmd, "4", number_colours},
+    {"five", "5", 3, 1, append_cmd, "5", number_colours},
+    {"six", "6", 3, 2, append_cmd, "6", number_colours},
+    {"seven", "7", 2, 0, append_cmd, "7", number_colours},
+    {"eight", "8", 2, 1, append_cmd, "8", number_colours},
+    {"nine", "9", 2, 2, append_cmd, "9", number_colours},
+    {"clear", "C", 1, 2, "::calc::clear_display", nullptr, utility_colours},
+    {"back", "<-", 1, 1, "::calc::backspace", nullptr, utility_colours},
+    {"point", ".", 5, 2, append_cmd, ".", number_colours},
+    {"plus", "+", 4, 3, append_cmd, "+", operation_colours},
+    {"times", "*", 2, 3, append_cmd, "*", operation_colours},
+    {"minus", "-", 3, 3, append_cmd, "-", operation_colours},
+    {"divide", "/", 1, 3, append_cmd, "/", operation_colours},
+    {"equals", "=", 5, 3, "::calc::evaluate_expression", nullptr, operation_colours},
 };
 
 constexpr Key panel_keys[] = {
-    {"factorial", "!", 3, 0, append_cmd, "!", KeyClass::operation},
-    {"power", "^", 1, 0, append_cmd, "^", KeyClass::operation},
-    {"root", root_mark.data(), 2, 0, append_cmd, root_mark.data(), KeyClass::operation},
-    {"ncr", "nCr", 0, 0, append_cmd, "C", KeyClass::operation},
+    {"factorial", "!", 3, 0, append_cmd, "!", operation_colours},
+    {"power", "^", 1, 0, append_cmd, "^", operation_colours},
+    {"root", root_mark.data(), 2, 0, append_cmd, root_mark.data(), operation_colours},
+    {"ncr", "nCr", 0, 0, append_cmd, "C", operation_colours},
 };
-
-std::string_view background_of(KeyClass colours) {
-    switch (colours) {
-    case KeyClass::number:
-        return CalculatorGUI::COLOR_BTN_NUM;
-    case KeyClass::operation:
-        return CalculatorGUI::COLOR_BTN_OP;
-    case KeyClass::utility:
-        return CalculatorGUI::COLOR_BTN_UTIL;
-    }
-    throw std::logic_error("unknown key class");
-}
-
-std::string_view active_background_of(KeyClass colours) {
-    switch (colours) {
-    case KeyClass::number:
-        return CalculatorGUI::COLOR_BTN_NUM_ACT;
-    case KeyClass::operation:
-        return CalculatorGUI::COLOR_BTN_OP_ACT;
-    case KeyClass::utility:
-        return CalculatorGUI::COLOR_BTN_UTIL_ACT;
-    }
-    throw std::logic_error("unknown key class");
-}
 
 TclObj command_of(const Key& key) {
     return key.symbol == nullptr ? list_of({key.command}) : list_of({key.command, key.symbol});
@@ -268,9 +254,8 @@ void make_key(Tcl_Interp* interp, const std::string& parent, const Key& key) {
     }
     run(interp, {"grid", path, "-row", std::to_string(key.row), "-column",
                  std::to_string(key.column), "-sticky", "nsew", "-padx", "2", "-pady", "2"});
-    run(interp,
-        {path, "configure", "-bg", background_of(key.colours), "-fg", CalculatorGUI::COLOR_TEXT,
-         "-activebackground", active_background_of(key.colours)});
+    run(interp, {path, "configure", "-bg", key.colours.background, "-fg", CalculatorGUI::COLOR_TEXT,
+                 "-activebackground", key.colours.active});
 }
 
 void delete_commands(Tcl_Interp* interp) noexcept {
