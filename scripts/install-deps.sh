@@ -4,6 +4,7 @@
 #
 #   scripts/install-deps.sh run    build and start the calculator
 #   scripts/install-deps.sh test   also build and run the tests (X server included)
+#   scripts/install-deps.sh bench  build and run the benchmarks
 #   scripts/install-deps.sh ci     also the fuzzer and the sanitizer build
 set -euo pipefail
 
@@ -18,7 +19,11 @@ run_pkgs=(
 test_pkgs=(
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool tk      # a private X server, real key events, wish
+    xclip                                # another X client on the CLIPBOARD
     desktop-file-utils                   # desktop-file-validate
+)
+bench_pkgs=(
+    libbenchmark-dev bc                  # Google Benchmark; bc -l as the peer to beat
 )
 ci_pkgs=(
     clang libclang-rt-14-dev             # libFuzzer, AddressSanitizer, UBSan
@@ -27,8 +32,9 @@ ci_pkgs=(
 case $group in
     run) wanted=("${run_pkgs[@]}") ;;
     test) wanted=("${run_pkgs[@]}" "${test_pkgs[@]}") ;;
+    bench) wanted=("${run_pkgs[@]}" "${bench_pkgs[@]}") ;;
     ci) wanted=("${run_pkgs[@]}" "${test_pkgs[@]}" "${ci_pkgs[@]}") ;;
-    *) echo "usage: $0 [run|test|ci]" >&2; exit 2 ;;
+    *) echo "usage: $0 [run|test|bench|ci]" >&2; exit 2 ;;
 esac
 
 missing=()
