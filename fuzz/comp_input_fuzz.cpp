@@ -1,7 +1,8 @@
 // libFuzzer entry for the evaluator: any byte string goes through what "=" does (trim,
 // comp_input, format_result). The evaluator may only give a value or throw one of the
 // engine's two failures; everything else (another exception, a crash, a sanitizer report,
-// a broken invariant on the result text) aborts so that libFuzzer keeps the input.
+// a broken invariant on the result text, two roundings that disagree) aborts so that
+// libFuzzer keeps the input.
 #include "calc_library.hpp"
 
 #include <bit>
@@ -11,7 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -132,6 +135,24 @@ void check_reevaluation(const calc::Number& value, const std::string& text) {
     }
 }
 
+/// round_result's scaled rounding must give the very double its decimal conversion gives,
+/// wherever it answers, for x and the doubles on either side.
+void check_roundings_agree(double value) {
+    for (const double x :
+         {std::nextafter(value, -HUGE_VAL), value, std::nextafter(value, HUGE_VAL)}) {
+        if (!std::isfinite(x)) {
+            continue;
+        }
+        const std::optional<double> scaled = calc::round_by_scaling(x);
+        if (scaled && !same_double(*scaled, calc::round_by_conversion(x))) {
+            char hex[40];
+            const auto written = std::to_chars(hex, hex + sizeof hex, x, std::chars_format::hex);
+            fail("scaled rounding differs from the decimal conversion",
+                 std::string_view(hex, static_cast<std::size_t>(written.ptr - hex)));
+        }
+    }
+}
+
 /// A text that holds only digits, points and an unsigned exponent is one operand. When the
 /// standard library reads all of it as an in-range double, the evaluator must give that very
 /// double: any shortcut in the numeral reader has to agree with the correctly rounded one.
@@ -144,6 +165,7 @@ void check_plain_numeral(std::string_view text) {
     if (error != std::errc{} || end != text.data() + text.size()) {
         return;
     }
+    check_roundings_agree(expected);
     try {
         const calc::Number value = calc::comp_input(text);
         if (!value.is_double() || !same_double(value.double_value(), expected)) {
@@ -154,6 +176,17 @@ void check_plain_numeral(std::string_view text) {
     }
 }
 
+/// Any 64 bits as a double of either sign whose binary exponent lies where five decimal
+/// places matter (2^-34 to 2^35), so that the fuzzer's bytes reach every significand there
+/// and not only the tiny values that text bytes would make of the exponent field.
+double double_from_bits(std::uint64_t bits) {
+    const double significand =
+        1.0 + std::ldexp(static_cast<double>(bits & ((1ULL << 52) - 1)), -52);
+    const int exponent = static_cast<int>((bits >> 52) % 70) - 34;
+    const double x = std::ldexp(significand, exponent);
+    return (bits >> 63) != 0 ? -x : x;
+}
+
 void check_result(const calc::Number& value) {
     const std::string text = calc::format_result(value);
     check_text_alphabet(text);
@@ -161,6 +194,7 @@ void check_result(const calc::Number& value) {
         check_exact_text(value, text);
     } else {
         check_double_text(value.double_value(), text);
+        check_roundings_agree(value.double_value());
     }
     check_reevaluation(value, text);
 }
@@ -191,6 +225,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("strip_white_space left its input", text);
     }
     check_plain_numeral(text);
+    if (size >= sizeof(std::uint64_t)) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, data, sizeof bits);
+        check_roundings_agree(double_from_bits(bits));
+    }
     try {
         const calc::Number value = calc::comp_input(text);
         if (!is_valid_utf8(input)) {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <locale.h>
 #include <mpfr.h>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unicode/uchar.h>
@@ -584,13 +585,53 @@ Number round_result(const Number& value) {
         static_cast<double>(static_cast<std::int64_t>(x)) == x) {
         return value;
     }
-    // Correctly rounded to five places on the exact binary value, ties to even.
+    if (const std::optional<double> rounded = round_by_scaling(x)) {
+        return Number(*rounded);
+    }
+    return Number(round_by_conversion(x));
+}
+
+// The exact product P = x * 10^5 is to be rounded to an integer n, ties to even, and n / 10^5
+// converted to the nearest double. With y = fl(P) and |y| < 2^52, every half-integer is a
+// double, and rounding to nearest is monotonic: P below (above) a half-integer h gives y at
+// most (at least) h. So y and P lie on the same side of every half-integer, and the integer
+// nearest y is the one nearest P, unless y is itself a half-integer. Then the error
+// e = P - y decides: fma gives it exactly, since P and y are both multiples of the last place
+// of x (10^5 is an integer) and |e| is at most half a last place of y, at most 2^17 times
+// that of x, which 53 bits hold, subnormal x included. Last, |n| <= 2^52 and 10^5 are
+// doubles, so one IEEE division is the correctly rounded n / 10^5, the same double that
+// reading the decimal text gives.
+std::optional<double> round_by_scaling(double x) {
+    constexpr double SCALE = 1e5;
+    const double y = x * SCALE;
+    if (!(std::fabs(y) < 0x1p52)) {
+        return std::nullopt;
+    }
+    double below = static_cast<double>(static_cast<std::int64_t>(y)); // exact below 2^52
+    if (below > y) {
+        below -= 1.0;
+    }
+    const double fraction = y - below; // exact: y's own bits below the point
+    double n = below;
+    if (fraction > 0.5) {
+        n = below + 1.0;
+    } else if (fraction == 0.5) {
+        const double error = std::fma(x, SCALE, -y);
+        const bool below_is_even = std::fmod(below, 2.0) == 0.0;
+        n = (error > 0.0 || (error == 0.0 && !below_is_even)) ? below + 1.0 : below;
+    }
+    return std::copysign(n / SCALE, x);
+}
+
+double round_by_conversion(double x) {
+    // Correctly rounded to five places on the exact binary value, ties to even: 309 integer
+    // digits at most, a sign, a point and five decimals.
     char buffer[400];
     const auto written =
         std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 5);
     double rounded = 0.0;
     std::from_chars(buffer, written.ptr, rounded);
-    return Number(std::copysign(rounded, x));
+    return std::copysign(rounded, x);
 }
 
 std::string format_result(const Number& value) {

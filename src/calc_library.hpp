@@ -5,6 +5,7 @@
 
 #include <array>
 #include <gmpxx.h>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -94,6 +95,13 @@ double parse_number(std::string_view text);
 /// Rounds to five decimal places, by the exact value, ties to even; an exact
 /// integer, an infinity and NaN come back unchanged.
 Number round_result(const Number& value);
+
+/// round_result's two ways of rounding a finite double x to five places, public so that
+/// the tests and the fuzz target can hold them to each other. The scaled one is exact
+/// where it answers, and gives no answer once |x| * 10^5 reaches 2^52.
+std::optional<double> round_by_scaling(double x);
+/// The reference: the fixed-point decimal text of x, read back.
+double round_by_conversion(double x);
 
 /// The display text of a value: "1" for the exact one, "1.0" for the double.
 std::string format_result(const Number& value);

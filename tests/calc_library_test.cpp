@@ -10,8 +10,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -395,6 +397,87 @@ TEST(RoundResult, TiesAndSigns) {
     EXPECT_TRUE(calc::round_result(Number::exact(7)).is_exact());
     EXPECT_EQ(show(calc::round_result(INF)), "inf");
     EXPECT_EQ(show(calc::round_result(NaN)), "nan");
+}
+
+/// Holds round_result's scaled rounding to its decimal conversion, bit for bit, on each value
+/// and on both neighbours; reports the first disagreement and how many there were.
+void expect_roundings_agree(const std::vector<double>& values) {
+    std::size_t disagreements = 0;
+    double first = 0.0;
+    for (const double value : values) {
+        for (const double x : {std::nextafter(value, -INF), value, std::nextafter(value, INF)}) {
+            const std::optional<double> scaled = calc::round_by_scaling(x);
+            if (!scaled || std::bit_cast<std::uint64_t>(*scaled) !=
+                               std::bit_cast<std::uint64_t>(calc::round_by_conversion(x))) {
+                first = disagreements++ == 0 ? x : first;
+            }
+        }
+    }
+    EXPECT_EQ(disagreements, 0u) << "first at " << std::hexfloat << first;
+}
+
+// Below this magnitude x * 10^5 stays under 2^52 and the scaled rounding must answer.
+constexpr double SCALED_LIMIT = 0x1p52 / 1e5;
+
+// Random significands at every binary exponent the scaled rounding covers, subnormals
+// included, with both signs.
+TEST(RoundResult, ScalingMatchesConversionAcrossMagnitudes) {
+    std::mt19937_64 random(11);
+    std::vector<double> values;
+    for (int i = 0; i < 1'000'000; ++i) {
+        // Mostly the exponents where five places matter, a quarter anywhere down to 2^-1074.
+        const int exponent = random() % 4 == 0 ? -1074 + static_cast<int>(random() % (1074 + 36))
+                                               : -30 + static_cast<int>(random() % 66);
+        double x =
+            std::ldexp(std::ldexp(static_cast<double>(random() >> 11), -53) + 0.5, exponent + 1);
+        x = std::fmod(x, SCALED_LIMIT);
+        values.push_back(random() % 2 ? -x : x);
+    }
+    expect_roundings_agree(values);
+}
+
+// The only doubles exactly halfway between two multiples of 0.00001 are the odd multiples of
+// 1/64 (x * 10^5 = m + 1/2 needs 5^5 to divide 2m + 1): ties to even, and their neighbours
+// just off the tie.
+TEST(RoundResult, ScalingMatchesConversionOnTrueTies) {
+    std::mt19937_64 random(13);
+    std::vector<double> values;
+    for (std::int64_t odd = 1; odd < 200'000; odd += 2) {
+        values.push_back(static_cast<double>(odd) / 64);
+        values.push_back(-static_cast<double>(odd) / 64);
+    }
+    const auto largest_odd = static_cast<std::uint64_t>(SCALED_LIMIT * 64);
+    for (int i = 0; i < 500'000; ++i) {
+        values.push_back(static_cast<double>((random() % largest_odd) | 1) / 64);
+    }
+    expect_roundings_agree(values);
+}
+
+// The doubles nearest the midpoints (k + 1/2) * 10^-5, which lie a hair above or below them,
+// and their neighbours: where the scaled product lands on a half-integer without being one.
+TEST(RoundResult, ScalingMatchesConversionAroundMidpoints) {
+    std::mt19937_64 random(17);
+    std::vector<double> values;
+    const auto midpoint = [](std::uint64_t k) {
+        const std::string text = std::to_string(k) + ".5e-5";
+        double value = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    };
+    for (std::uint64_t k = 0; k < 200'000; ++k) {
+        values.push_back(midpoint(k));
+    }
+    const auto largest_k = static_cast<std::uint64_t>(SCALED_LIMIT * 1e5) - 1;
+    for (int i = 0; i < 300'000; ++i) {
+        values.push_back(midpoint(random() % largest_k));
+    }
+    expect_roundings_agree(values);
+}
+
+TEST(RoundResult, ScalingLeavesLargeProductsToConversion) {
+    EXPECT_TRUE(calc::round_by_scaling(std::nextafter(SCALED_LIMIT, 0.0)).has_value());
+    EXPECT_FALSE(calc::round_by_scaling(SCALED_LIMIT).has_value());
+    EXPECT_FALSE(calc::round_by_scaling(-1e15).has_value());
 }
 
 TEST(ParseNumber, AcceptedGrammar) {
