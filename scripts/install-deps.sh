@@ -1,57 +1,102 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project needs, and only those that are missing.
-# Safe to run any number of times.
+# Safe to run any number of times; works on Debian 12 and Debian 13.
 #
-#   scripts/install-deps.sh run    build and start the calculator
-#   scripts/install-deps.sh test   also build and run the tests (X server included)
-#   scripts/install-deps.sh bench  build and run the benchmarks
-#   scripts/install-deps.sh ci     also the fuzzer and the sanitizer build
+#   scripts/install-deps.sh run      build and start the calculator
+#   scripts/install-deps.sh test     also build and run the tests (X server included)
+#   scripts/install-deps.sh bench    build and run the benchmarks
+#   scripts/install-deps.sh ci       also the fuzzer and the sanitizer build
+#   scripts/install-deps.sh package  build the Debian package and check it
+#
+# Tcl/Tk comes in version 9.0 where apt offers it (Debian 13) and 8.6 otherwise;
+# CALC_TK=8.6 or CALC_TK=9.0 in the environment forces one.
 set -euo pipefail
 
 group=${1:-test}
 
-run_pkgs=(
-    build-essential cmake pkg-config     # compiler, make, CMake
-    libgmp-dev libmpfr-dev libicu-dev    # exact integers, correct rounding, Unicode digits
-    tk-dev                               # Tk and Tcl headers and tk.pc/tcl.pc
-    fonts-liberation                     # Liberation Sans, fontconfig's stand-in for Arial
-)
-test_pkgs=(
-    libgtest-dev libbenchmark-dev
-    xvfb xauth x11-utils xdotool tk      # a private X server, real key events, wish
-    xclip                                # another X client on the CLIPBOARD
-    desktop-file-utils                   # desktop-file-validate
-)
-bench_pkgs=(
-    libbenchmark-dev bc                  # Google Benchmark; bc -l as the peer to beat
-)
-ci_pkgs=(
-    clang libclang-rt-14-dev             # libFuzzer, AddressSanitizer, UBSan
-)
-
-case $group in
-    run) wanted=("${run_pkgs[@]}") ;;
-    test) wanted=("${run_pkgs[@]}" "${test_pkgs[@]}") ;;
-    bench) wanted=("${run_pkgs[@]}" "${bench_pkgs[@]}") ;;
-    ci) wanted=("${run_pkgs[@]}" "${test_pkgs[@]}" "${ci_pkgs[@]}") ;;
-    *) echo "usage: $0 [run|test|bench|ci]" >&2; exit 2 ;;
-esac
-
-missing=()
-for pkg in "${wanted[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-    [[ $status == "install ok installed" ]] || missing+=("$pkg")
-done
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
-fi
-
-echo "install-deps: installing ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null || { echo "install-deps: run as root or install sudo" >&2; exit 1; }
     sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
+
+lists_updated=0
+update_lists() {
+    if [ $lists_updated -eq 0 ]; then
+        "${sudo_cmd[@]}" apt-get update -q >&2
+        lists_updated=1
+    fi
+}
+
+is_installed() {
+    [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true) == "install ok installed" ]]
+}
+
+# True when apt can install the package. Empty package lists (a fresh machine)
+# are fetched first; lists already there know every package of their release.
+apt_offers() {
+    if ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
+        update_lists
+    fi
+    local candidate
+    candidate=$(apt-cache policy "$1" 2>/dev/null | awk '/Candidate:/ { print $2 }')
+    [ -n "$candidate" ] && [ "$candidate" != "(none)" ]
+}
+
+tk_version=${CALC_TK:-auto}
+if [ "$tk_version" = auto ]; then
+    if is_installed tk9.0-dev || apt_offers tk9.0-dev; then tk_version=9.0; else tk_version=8.6; fi
+fi
+case $tk_version in
+    9.0) tk_pkgs=(tk9.0-dev tcl9.0-dev libtommath-dev) ;;  # tcl9.0.pc requires libtommath
+    8.6) tk_pkgs=(tk8.6-dev tcl8.6-dev) ;;
+    *) echo "install-deps: CALC_TK is '$tk_version'; it takes 9.0 or 8.6" >&2; exit 2 ;;
+esac
+
+run_pkgs=(
+    build-essential cmake pkg-config     # compiler, make, CMake
+    libgmp-dev libmpfr-dev libicu-dev    # exact integers, correct rounding, Unicode digits
+    "${tk_pkgs[@]}"                      # Tcl and Tk headers and libraries
+    fonts-liberation                     # Liberation Sans, fontconfig's stand-in for Arial
+    fonts-dejavu-core                    # the desktop's usual sans-serif, Tk's default font
+)
+test_pkgs=(
+    libgtest-dev
+    xvfb xauth x11-utils xdotool tk      # a private X server, real key events, xwininfo, wish
+    xclip                                # another X client on the CLIPBOARD
+    desktop-file-utils                   # desktop-file-validate
+    appstream                            # appstreamcli validate
+)
+bench_pkgs=(
+    libbenchmark-dev bc                  # Google Benchmark; bc -l as the peer to beat
+)
+ci_pkgs=(
+    clang libclang-rt-dev                # libFuzzer, AddressSanitizer, UBSan
+)
+package_pkgs=(
+    debhelper dpkg-dev fakeroot          # dpkg-buildpackage with dh
+    libtommath-dev                       # named by the Tcl 9.0 build dependency, on any release
+    lintian appstream desktop-file-utils
+)
+
+case $group in
+    run) wanted=("${run_pkgs[@]}") ;;
+    test) wanted=("${run_pkgs[@]}" "${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
+    bench) wanted=("${run_pkgs[@]}" "${bench_pkgs[@]}") ;;
+    ci) wanted=("${run_pkgs[@]}" "${test_pkgs[@]}" "${bench_pkgs[@]}" "${ci_pkgs[@]}") ;;
+    package) wanted=("${run_pkgs[@]}" "${package_pkgs[@]}") ;;
+    *) echo "usage: $0 [run|test|bench|ci|package]" >&2; exit 2 ;;
+esac
+
+missing=()
+for pkg in "${wanted[@]}"; do
+    is_installed "$pkg" || missing+=("$pkg")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+update_lists
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

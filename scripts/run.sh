@@ -6,7 +6,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh run
 
 build=${CALC_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCALC_TESTS=OFF
+cmake -S . -B "$build" -DCALC_TESTS=OFF -DCALC_TK="${CALC_TK:-auto}"
 cmake --build "$build" -j"$(nproc)" --target calculator
 
 if [ -z "${DISPLAY:-}" ]; then

@@ -8,7 +8,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh test
 
 build=${CALC_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCALC_TESTS=ON
+cmake -S . -B "$build" -DCALC_TESTS=ON -DCALC_TK="${CALC_TK:-auto}"
 cmake --build "$build" -j"$(nproc)"
 
 xvfb_pid=
