@@ -472,13 +472,13 @@ std::string_view kind_name(ErrorKind kind) noexcept {
     return "Error";
 }
 
-CalculationError::CalculationError(ErrorKind kind, const std::string& message)
-    : std::runtime_error(message), kind_(kind) {}
+CalculationError::CalculationError(ErrorKind kind, std::string message)
+    : std::runtime_error(message), kind_(kind), message_(std::move(message)) {}
 
 std::string CalculationError::display_text() const {
     std::string text(kind_name(kind_));
     text += ": ";
-    text += what();
+    text += message_;
     return text;
 }
 

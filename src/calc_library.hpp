@@ -50,17 +50,19 @@ enum class ErrorKind { AssertionError, TypeError, ValueError };
 std::string_view kind_name(ErrorKind kind) noexcept;
 
 /// A failure the user is told about: a kind and a message, which may be empty.
-/// what() is the message alone; display_text() is what the error box shows.
+/// message() is the whole message, NUL bytes of a quoted operand included; what() is a C
+/// string and so ends at the first of them. display_text() is what the error box shows.
 class CalculationError : public std::runtime_error {
 public:
-    CalculationError(ErrorKind kind, const std::string& message);
+    CalculationError(ErrorKind kind, std::string message);
     ErrorKind kind() const noexcept { return kind_; }
-    std::string message() const { return what(); }
+    const std::string& message() const noexcept { return message_; }
     /// "Kind: message", e.g. "TypeError: " for an empty message.
     std::string display_text() const;
 
 private:
     ErrorKind kind_;
+    std::string message_;
 };
 
 /// An arithmetic failure the user is not told about (a power beyond the double

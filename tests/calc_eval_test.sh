@@ -1,10 +1,13 @@
 #!/bin/sh
-# Pipes a few lines into calc-eval (including invalid UTF-8 and a failing line
-# between good ones) and compares the output with the expected lines.
+# Pipes a few lines into calc-eval (including invalid UTF-8, a NUL byte and a failing line
+# between good ones) and compares the output with the expected lines, byte for byte.
 # Usage: calc_eval_test.sh <path of calc-eval>
 set -eu
 tool=$1
-expected=$(printf '%s\n' \
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/calc-eval-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+printf '%s\n' \
     '42.0' \
     'AssertionError: Cannot be divided by zero' \
     "ValueError: could not convert string to float: '1$(printf '\357\277\275')'" \
@@ -12,11 +15,17 @@ expected=$(printf '%s\n' \
     'ArithmeticFailure: result out of double range' \
     'TypeError: ' \
     '0.3' \
-    "ValueError: could not convert string to float: ''")
-actual=$(printf '7*6\n5/0\n1\377+2\n0!\r\n10^400\n2.5!\n  0.1+0.2  \n\n' | "$tool")
-if [ "$actual" != "$expected" ]; then
+    "ValueError: could not convert string to float: ''" >"$scratch/expected"
+# The NUL byte cannot live in a shell string: printf writes it.
+printf "ValueError: could not convert string to float: '\\000'\n" >>"$scratch/expected"
+
+printf '7*6\n5/0\n1\377+2\n0!\r\n10^400\n2.5!\n  0.1+0.2  \n\n1+\000+2\n' | "$tool" >"$scratch/actual"
+if ! cmp -s "$scratch/expected" "$scratch/actual"; then
     echo "calc-eval output differs:"
-    printf 'expected:\n%s\nactual:\n%s\n' "$expected" "$actual"
+    printf 'expected:\n'
+    od -c "$scratch/expected"
+    printf 'actual:\n'
+    od -c "$scratch/actual"
     exit 1
 fi
 echo "calc-eval batch: ok"

@@ -291,6 +291,22 @@ TEST(CompInput, FailuresTable) {
     }
 }
 
+// A NUL byte typed into an operand is part of the quoted operand, so the message must not
+// end there as a C string would.
+TEST(CompInput, MessageKeepsNulBytes) {
+    using namespace std::string_literals;
+    expect_calculation_error([] { calc::comp_input("1+\0+2"s); }, ErrorKind::ValueError,
+                             conversion_message("\0"s));
+    expect_calculation_error(
+        [] {
+            calc::comp_input("\0"s
+                             "7\0"s);
+        },
+        ErrorKind::ValueError,
+        conversion_message("\0"s
+                           "7\0"s));
+}
+
 TEST(CompInput, ArithmeticFailures) {
     for (const char* input :
          {"10^400", "2^171!", "2C171!", "inf!", "2^200C2", "2^inf", "2^1024", "171!C2"}) {
