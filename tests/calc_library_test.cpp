@@ -297,14 +297,8 @@ TEST(CompInput, MessageKeepsNulBytes) {
     using namespace std::string_literals;
     expect_calculation_error([] { calc::comp_input("1+\0+2"s); }, ErrorKind::ValueError,
                              conversion_message("\0"s));
-    expect_calculation_error(
-        [] {
-            calc::comp_input("\0"s
-                             "7\0"s);
-        },
-        ErrorKind::ValueError,
-        conversion_message("\0"s
-                           "7\0"s));
+    expect_calculation_error([] { calc::comp_input("2*7\0"s); }, ErrorKind::ValueError,
+                             conversion_message("7\0"s));
 }
 
 TEST(CompInput, ArithmeticFailures) {
