@@ -241,6 +241,46 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
     return true;
 }
 
+/// The run of digits and points at the start of a text, and its value where Clinger's fast
+/// path reads it exactly.
+struct PlainNumeral {
+    size_t length;
+    bool readable;
+    double value;
+};
+
+/// 1 to 15 digits with at most one point form an integer below 2^53 and need a power of ten
+/// up to 10^15, both doubles, so one IEEE division is correctly rounded, exactly as
+/// from_chars. Any other run is not readable here and is left to the full conversion.
+PlainNumeral read_plain_numeral(std::string_view text) {
+    static constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::uint64_t mantissa = 0; // wraps past 19 digits, which are not readable anyway
+    size_t digits = 0;
+    size_t points = 0;
+    size_t digits_before_point = 0;
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+        if (digit < 10) {
+            mantissa = mantissa * 10 + digit;
+            ++digits;
+        } else if (text[i] == '.') {
+            ++points;
+            digits_before_point = digits;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0 || digits > 15 || points > 1) {
+        return {i, false, 0.0};
+    }
+    const size_t fraction_digits = points == 0 ? 0 : digits - digits_before_point;
+    return {i, true,
+            static_cast<double>(static_cast<std::int64_t>(mantissa)) /
+                POWERS_OF_TEN[fraction_digits]};
+}
+
 /// True when an unsigned ASCII text is a numeral or one of the words.
 bool matches_unsigned_grammar(std::string_view text) {
     if (equals_ignoring_case(text, "inf") || equals_ignoring_case(text, "infinity") ||
@@ -312,17 +352,22 @@ using Routine = Number (*)(const Number&, const Number&);
 
 constexpr std::array<Routine, 6> BINARY_ROUTINES{add, sub, mul, div, power, comb_num};
 
-/// Bit m for the byte of binary mark m, bit 6 for the lead byte of "√", bit 7
-/// for "!".
-constexpr std::array<unsigned, 256> MARK_BITS = [] {
-    std::array<unsigned, 256> bits{};
+constexpr unsigned char NO_MARK = 0xFF;
+
+/// For each byte, its index in binar_oper, which is also how tightly it binds, or NO_MARK.
+/// The binary marks are ASCII, so no byte of a longer UTF-8 character is taken for one.
+constexpr std::array<unsigned char, 256> BINARY_MARK_OF = [] {
+    std::array<unsigned char, 256> marks{};
+    marks.fill(NO_MARK);
     for (size_t m = 0; m < binar_oper.size(); ++m) {
-        bits[static_cast<unsigned char>(binar_oper[m][0])] = 1U << m;
+        marks[static_cast<unsigned char>(binar_oper[m][0])] = static_cast<unsigned char>(m);
     }
-    bits[static_cast<unsigned char>(ROOT_MARK[0])] = 1U << 6;
-    bits[static_cast<unsigned char>(FACTORIAL_MARK[0])] = 1U << 7;
-    return bits;
+    return marks;
 }();
+
+unsigned char binary_mark_at(std::string_view text, size_t position) {
+    return BINARY_MARK_OF[static_cast<unsigned char>(text[position])];
+}
 
 std::string without_mark(std::string_view text, std::string_view mark) {
     std::string result;
@@ -336,64 +381,79 @@ std::string without_mark(std::string_view text, std::string_view mark) {
     return result;
 }
 
-/// Evaluates text, which holds none of the binary marks before index first_mark.
-/// Marks 0-5 are binary_oper, 6-7 unar_oper. The nesting depth is bounded by
-/// the eight marks, whatever the text.
-Number evaluate(std::string_view text, size_t first_mark) {
-    // Short pieces (most operands) are scanned once for all marks; long texts
-    // use one memchr-based find per mark, which is faster per byte.
-    unsigned present = ~0U;
-    if (text.size() <= 64) {
-        present = 0;
-        for (const char c : text) {
-            present |= MARK_BITS[static_cast<unsigned char>(c)];
-        }
-    }
-    for (size_t m = first_mark; m < binar_oper.size(); ++m) {
-        const char mark = binar_oper[m][0];
-        if ((present & (1U << m)) == 0) {
-            continue;
-        }
-        size_t found = text.find(mark);
-        if (found == std::string_view::npos) {
-            continue;
-        }
-        // Splitting at the last occurrence, again and again, is a left fold
-        // over the pieces between the occurrences; no piece holds this mark or
-        // an earlier one.
-        Number value = evaluate(text.substr(0, found), m + 1);
-        for (;;) {
-            const size_t start = found + 1;
-            found = text.find(mark, start);
-            const std::string_view piece = text.substr(
-                start, found == std::string_view::npos ? std::string_view::npos : found - start);
-            value = round_result(BINARY_ROUTINES[m](value, evaluate(piece, m + 1)));
-            if (found == std::string_view::npos) {
-                return value;
-            }
-        }
-    }
-    if ((present & ((1U << 6) | (1U << 7))) == 0) {
+/// An operand: text between binary marks, which the unary marks apply to as a whole. The
+/// root is taken of the factorial, and each mark counts once however often it stands.
+Number evaluate_operand(std::string_view text) {
+    const bool has_root = text.find(ROOT_MARK) != std::string_view::npos;
+    const bool has_factorial = text.find(FACTORIAL_MARK) != std::string_view::npos;
+    if (!has_root && !has_factorial) {
         return Number(parse_number(text));
     }
-    const bool has_root =
-        first_mark <= binar_oper.size() && text.find(ROOT_MARK) != std::string_view::npos;
-    if ((has_root || text.find(FACTORIAL_MARK) != std::string_view::npos) && !is_valid_utf8(text)) {
+    if (!is_valid_utf8(text)) {
         // Removing the marks could join stray bytes into a valid character
         // (E0 A5 "!" AA into a Devanagari four). The operand would fail in
         // parse_number anyway, so failing here keeps the order of failures.
         fail_conversion(without_mark(without_mark(valid_utf8(text), ROOT_MARK), FACTORIAL_MARK));
     }
-    if (has_root) {
-        const std::string radicand = without_mark(text, ROOT_MARK);
-        return round_result(sqr(evaluate(radicand, binar_oper.size() + 1), Number(2.0)));
-    }
-    if (text.find(FACTORIAL_MARK) != std::string_view::npos) {
-        const std::string operand = without_mark(text, FACTORIAL_MARK);
-        return round_result(factorial(Number(parse_number(operand))));
-    }
-    return Number(parse_number(text));
+    const std::string radicand = has_root ? without_mark(text, ROOT_MARK) : std::string(text);
+    const Number value =
+        has_factorial
+            ? round_result(factorial(Number(parse_number(without_mark(radicand, FACTORIAL_MARK)))))
+            : Number(parse_number(radicand));
+    return has_root ? round_result(sqr(value, Number(2.0))) : value;
 }
+
+/// Reads the operand that starts at position, and moves position to the binary mark or the
+/// end that follows it. A plain numeral is read as it is scanned, in one pass.
+Number read_operand(std::string_view text, size_t& position) {
+    const size_t start = position;
+    const PlainNumeral numeral = read_plain_numeral(text.substr(start));
+    position += numeral.length;
+    if (position == text.size() || binary_mark_at(text, position) != NO_MARK) {
+        if (numeral.readable) {
+            return Number(numeral.value);
+        }
+    } else {
+        while (position < text.size() && binary_mark_at(text, position) == NO_MARK) {
+            ++position;
+        }
+    }
+    return evaluate_operand(text.substr(start, position - start));
+}
+
+} // namespace
+
+Number comp_input(std::string_view text) {
+    // Splitting at the last occurrence of the loosest mark present, again and again, amounts
+    // to a left-to-right evaluation by precedence: the marks bind in the order of binar_oper,
+    // loosest first, and each groups from the left. So an operation waits only while a tighter
+    // mark may still extend its right operand, and it is carried out, left operand and right
+    // operand complete, exactly where the splits would carry it out. The waiting marks bind
+    // ever tighter from the bottom up, so there are at most six of them, whatever the text.
+    struct Pending {
+        Number left = 0.0;
+        unsigned char mark = 0;
+    };
+    std::array<Pending, binar_oper.size()> pending;
+    size_t waiting = 0;
+    size_t position = 0;
+    for (;;) {
+        Number value = read_operand(text, position);
+        const bool at_end = position == text.size();
+        const unsigned char mark = at_end ? NO_MARK : binary_mark_at(text, position);
+        while (waiting > 0 && (at_end || pending[waiting - 1].mark >= mark)) {
+            const Pending& operation = pending[--waiting];
+            value = round_result(BINARY_ROUTINES[operation.mark](operation.left, value));
+        }
+        if (at_end) {
+            return value;
+        }
+        pending[waiting++] = {std::move(value), mark};
+        ++position;
+    }
+}
+
+namespace {
 
 /// Raising to a power, for power and sqr.
 Number raise(const Number& a, const Number& exp) {
@@ -502,43 +562,10 @@ std::string_view strip_white_space(std::string_view text) noexcept {
     return text;
 }
 
-/// Clinger's fast path for a plain numeral of at most 15 digits and at most
-/// one point: the digits form an integer below 2^53 and 10^k (k <= 15) is a
-/// double, so one IEEE division is correctly rounded, exactly as from_chars.
-/// Returns false when the text is not of that shape.
-bool parse_short_numeral(std::string_view text, double& value) {
-    static constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    if (text.empty() || text.size() > 16) {
-        return false;
-    }
-    std::int64_t mantissa = 0;
-    int digits = 0;
-    int fraction_digits = -1; // -1: no point seen
-    for (const char c : text) {
-        if (is_digit(c)) {
-            mantissa = mantissa * 10 + (c - '0');
-            ++digits;
-            if (fraction_digits >= 0) {
-                ++fraction_digits;
-            }
-        } else if (c == '.' && fraction_digits < 0) {
-            fraction_digits = 0;
-        } else {
-            return false;
-        }
-    }
-    if (digits == 0 || digits > 15) {
-        return false;
-    }
-    value =
-        static_cast<double>(mantissa) / POWERS_OF_TEN[fraction_digits < 0 ? 0 : fraction_digits];
-    return true;
-}
-
 double parse_number(std::string_view text) {
-    if (double value; parse_short_numeral(text, value)) {
-        return value;
+    if (const PlainNumeral numeral = read_plain_numeral(text);
+        numeral.readable && numeral.length == text.size()) {
+        return numeral.value;
     }
     const std::string_view operand = text;
     text = strip_white_space(text);
@@ -697,10 +724,6 @@ std::string format_result(const Number& value) {
     }
     result += std::to_string(magnitude);
     return result;
-}
-
-Number comp_input(std::string_view text) {
-    return evaluate(text, 0);
 }
 
 // ------------------------------------------------------------ operations ----

@@ -109,8 +109,8 @@ double round_by_conversion(double x);
 std::string format_result(const Number& value);
 
 /// Evaluates an expression text (UTF-8, already stripped of outer white space).
-/// Splitting at the last occurrence of a mark, repeated, is done as a left fold over the pieces of
-/// each mark: the nesting depth is bounded by the eight marks and the time is linear in the text.
+/// Splitting at the last occurrence of a mark, repeated, is done in one left-to-right pass that
+/// holds at most six operations waiting: the time is linear in the text and the stack constant.
 /// The "√" mark supplies the index 2. Throws CalculationError or ArithmeticFailure; never anything
 /// else but std::bad_alloc.
 Number comp_input(std::string_view text);
