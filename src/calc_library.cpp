@@ -256,29 +256,35 @@ PlainNumeral read_plain_numeral(std::string_view text) {
     static constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::uint64_t mantissa = 0; // wraps past 19 digits, which are not readable anyway
-    size_t digits = 0;
-    size_t points = 0;
-    size_t digits_before_point = 0;
     size_t i = 0;
-    for (; i < text.size(); ++i) {
-        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-        if (digit < 10) {
+    const auto read_digits = [&] {
+        const size_t first = i;
+        for (unsigned digit;
+             i < text.size() && (digit = static_cast<unsigned char>(text[i]) - unsigned{'0'}) < 10;
+             ++i) {
             mantissa = mantissa * 10 + digit;
-            ++digits;
-        } else if (text[i] == '.') {
-            ++points;
-            digits_before_point = digits;
-        } else {
-            break;
         }
+        return i - first;
+    };
+    const size_t integer_digits = read_digits();
+    size_t fraction_digits = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        fraction_digits = read_digits();
     }
-    if (digits == 0 || digits > 15 || points > 1) {
+    const size_t digits = integer_digits + fraction_digits;
+    if (i < text.size() && text[i] == '.') {
+        // A second point: the run goes on, but it is no numeral.
+        while (i < text.size() && (is_digit(text[i]) || text[i] == '.')) {
+            ++i;
+        }
         return {i, false, 0.0};
     }
-    const size_t fraction_digits = points == 0 ? 0 : digits - digits_before_point;
-    return {i, true,
-            static_cast<double>(static_cast<std::int64_t>(mantissa)) /
-                POWERS_OF_TEN[fraction_digits]};
+    if (digits == 0 || digits > 15) {
+        return {i, false, 0.0};
+    }
+    const auto integer = static_cast<double>(static_cast<std::int64_t>(mantissa));
+    return {i, true, fraction_digits == 0 ? integer : integer / POWERS_OF_TEN[fraction_digits]};
 }
 
 /// True when an unsigned ASCII text is a numeral or one of the words.
@@ -346,6 +352,23 @@ double convert_numeral(std::string_view text) {
                            "could not convert string to float: '" + valid_utf8(operand) + "'");
 }
 
+[[noreturn]] void fail_division_by_zero() {
+    throw CalculationError(ErrorKind::AssertionError, "Cannot be divided by zero");
+}
+
+/// round_result of a double.
+double round_double(double x) {
+    // Integral values (all from 2^52 up), infinities and NaN need no rounding.
+    if (!std::isfinite(x) || std::fabs(x) >= 0x1p52 ||
+        static_cast<double>(static_cast<std::int64_t>(x)) == x) {
+        return x;
+    }
+    if (const std::optional<double> rounded = round_by_scaling(x)) {
+        return *rounded;
+    }
+    return round_by_conversion(x);
+}
+
 // ------------------------------------------------------------- evaluator ----
 
 using Routine = Number (*)(const Number&, const Number&);
@@ -403,22 +426,67 @@ Number evaluate_operand(std::string_view text) {
     return has_root ? round_result(sqr(value, Number(2.0))) : value;
 }
 
+/// A value in the evaluator: the double number, or the exact integer that exact holds. Nearly
+/// every value is a double, and so moves and combines without a variant's bookkeeping.
+struct Term {
+    double number = 0.0;
+    std::optional<Number> exact;
+};
+
+Term to_term(Number value) {
+    if (value.is_exact()) {
+        return {0.0, std::move(value)};
+    }
+    return {value.double_value(), std::nullopt};
+}
+
+Number to_number(const Term& term) {
+    return term.exact ? *term.exact : Number(term.number);
+}
+
+/// add, sub, mul and div of two doubles, without building a Number for each.
+double combine_doubles(unsigned char mark, double x, double y) {
+    switch (mark) {
+    case 0:
+        return x + y;
+    case 1:
+        return x - y;
+    case 2:
+        return x * y;
+    default:
+        if (y == 0.0) {
+            fail_division_by_zero();
+        }
+        return x / y;
+    }
+}
+
+constexpr unsigned char POWER_MARK = 4;
+
+/// The routine of a binary mark on two values, rounded.
+Term combine(unsigned char mark, const Term& left, const Term& right) {
+    if (mark < POWER_MARK && !left.exact && !right.exact) {
+        return {round_double(combine_doubles(mark, left.number, right.number)), std::nullopt};
+    }
+    return to_term(round_result(BINARY_ROUTINES[mark](to_number(left), to_number(right))));
+}
+
 /// Reads the operand that starts at position, and moves position to the binary mark or the
 /// end that follows it. A plain numeral is read as it is scanned, in one pass.
-Number read_operand(std::string_view text, size_t& position) {
+Term read_operand(std::string_view text, size_t& position) {
     const size_t start = position;
     const PlainNumeral numeral = read_plain_numeral(text.substr(start));
     position += numeral.length;
     if (position == text.size() || binary_mark_at(text, position) != NO_MARK) {
         if (numeral.readable) {
-            return Number(numeral.value);
+            return {numeral.value, std::nullopt};
         }
     } else {
         while (position < text.size() && binary_mark_at(text, position) == NO_MARK) {
             ++position;
         }
     }
-    return evaluate_operand(text.substr(start, position - start));
+    return to_term(evaluate_operand(text.substr(start, position - start)));
 }
 
 } // namespace
@@ -431,24 +499,24 @@ Number comp_input(std::string_view text) {
     // operand complete, exactly where the splits would carry it out. The waiting marks bind
     // ever tighter from the bottom up, so there are at most six of them, whatever the text.
     struct Pending {
-        Number left = 0.0;
-        unsigned char mark = 0;
+        Term left;
+        int mark = 0;
     };
     std::array<Pending, binar_oper.size()> pending;
     size_t waiting = 0;
     size_t position = 0;
     for (;;) {
-        Number value = read_operand(text, position);
-        const bool at_end = position == text.size();
-        const unsigned char mark = at_end ? NO_MARK : binary_mark_at(text, position);
-        while (waiting > 0 && (at_end || pending[waiting - 1].mark >= mark)) {
+        Term value = read_operand(text, position);
+        // The end of the text binds loosest of all: every waiting operation is carried out.
+        const int mark = position == text.size() ? -1 : binary_mark_at(text, position);
+        while (waiting > 0 && pending[waiting - 1].mark >= mark) {
             const Pending& operation = pending[--waiting];
-            value = round_result(BINARY_ROUTINES[operation.mark](operation.left, value));
+            value = combine(operation.mark, operation.left, value);
         }
-        if (at_end) {
-            return value;
+        if (mark < 0) {
+            return to_number(value);
         }
-        pending[waiting++] = {std::move(value), mark};
+        pending[waiting++] = {std::move(value), static_cast<unsigned char>(mark)};
         ++position;
     }
 }
@@ -603,19 +671,7 @@ double parse_number(std::string_view text) {
 }
 
 Number round_result(const Number& value) {
-    if (value.is_exact()) {
-        return value;
-    }
-    const double x = value.double_value();
-    // Integral values (all from 2^52 up), infinities and NaN need no rounding.
-    if (!std::isfinite(x) || std::fabs(x) >= 0x1p52 ||
-        static_cast<double>(static_cast<std::int64_t>(x)) == x) {
-        return value;
-    }
-    if (const std::optional<double> rounded = round_by_scaling(x)) {
-        return Number(*rounded);
-    }
-    return Number(round_by_conversion(x));
+    return value.is_exact() ? value : Number(round_double(value.double_value()));
 }
 
 // The exact product P = x * 10^5 is to be rounded to an integer n, ties to even, and n / 10^5
@@ -644,7 +700,7 @@ std::optional<double> round_by_scaling(double x) {
         n = below + 1.0;
     } else if (fraction == 0.5) {
         const double error = std::fma(x, SCALE, -y);
-        const bool below_is_even = std::fmod(below, 2.0) == 0.0;
+        const bool below_is_even = (static_cast<std::int64_t>(below) & 1) == 0;
         n = (error > 0.0 || (error == 0.0 && !below_is_even)) ? below + 1.0 : below;
     }
     return std::copysign(n / SCALE, x);
@@ -751,7 +807,7 @@ Number mul(const Number& a, const Number& b) {
 
 Number div(const Number& a, const Number& b) {
     if (is_zero(b)) {
-        throw CalculationError(ErrorKind::AssertionError, "Cannot be divided by zero");
+        fail_division_by_zero();
     }
     if (a.is_exact() && b.is_exact()) {
         return Number(exact_quotient(a.exact_value(), b.exact_value()));
