@@ -55,7 +55,7 @@ case $tk_version in
 esac
 
 run_pkgs=(
-    build-essential cmake pkg-config     # compiler, make, CMake
+    build-essential cmake pkgconf        # compiler, make, CMake, pkg-config
     libgmp-dev libmpfr-dev libicu-dev    # exact integers, correct rounding, Unicode digits
     "${tk_pkgs[@]}"                      # Tcl and Tk headers and libraries
     fonts-liberation                     # Liberation Sans, fontconfig's stand-in for Arial

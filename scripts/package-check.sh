@@ -46,6 +46,7 @@ calculator_pid=
 "${sudo_cmd[@]}" apt-get purge -y -q calculator
 left=$(echo "$files" | while read -r path; do [ -e "$path" ] && echo "$path"; done || true)
 [ -z "$left" ] || fail "files left after purge: $left"
-dpkg-query -W -f='${Status}' calculator 2>/dev/null | grep -q 'not-installed' ||
-    ! dpkg-query -W calculator >/dev/null 2>&1 || fail "dpkg still knows the package"
+if dpkg-query -W -f='${Status}' calculator 2>/dev/null | grep -qv 'not-installed'; then
+    fail "dpkg still holds the package: $(dpkg-query -W -f='${Status}' calculator)"
+fi
 echo "package-check: purged; none of its files is left"
