@@ -15,6 +15,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 #include <utility>
+#include <vector>
 
 namespace calc {
 
@@ -241,10 +242,10 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
     return true;
 }
 
-/// The run of digits and points at the start of a text, and its value where Clinger's fast
-/// path reads it exactly.
+/// The run of digits and points that starts a text, and its value where Clinger's fast path
+/// reads it exactly.
 struct PlainNumeral {
-    size_t length;
+    const char* end;
     bool readable;
     double value;
 };
@@ -252,39 +253,39 @@ struct PlainNumeral {
 /// 1 to 15 digits with at most one point form an integer below 2^53 and need a power of ten
 /// up to 10^15, both doubles, so one IEEE division is correctly rounded, exactly as
 /// from_chars. Any other run is not readable here and is left to the full conversion.
-PlainNumeral read_plain_numeral(std::string_view text) {
+inline PlainNumeral read_plain_numeral(const char* position, const char* const end) {
     static constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::uint64_t mantissa = 0; // wraps past 19 digits, which are not readable anyway
-    size_t i = 0;
     const auto read_digits = [&] {
-        const size_t first = i;
-        for (unsigned digit;
-             i < text.size() && (digit = static_cast<unsigned char>(text[i]) - unsigned{'0'}) < 10;
-             ++i) {
+        const char* const first = position;
+        for (unsigned digit; position != end &&
+                             (digit = static_cast<unsigned char>(*position) - unsigned{'0'}) < 10;
+             ++position) {
             mantissa = mantissa * 10 + digit;
         }
-        return i - first;
+        return static_cast<size_t>(position - first);
     };
     const size_t integer_digits = read_digits();
     size_t fraction_digits = 0;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
+    if (position != end && *position == '.') {
+        ++position;
         fraction_digits = read_digits();
     }
-    const size_t digits = integer_digits + fraction_digits;
-    if (i < text.size() && text[i] == '.') {
+    if (position != end && *position == '.') {
         // A second point: the run goes on, but it is no numeral.
-        while (i < text.size() && (is_digit(text[i]) || text[i] == '.')) {
-            ++i;
+        while (position != end && (is_digit(*position) || *position == '.')) {
+            ++position;
         }
-        return {i, false, 0.0};
+        return {position, false, 0.0};
     }
+    const size_t digits = integer_digits + fraction_digits;
     if (digits == 0 || digits > 15) {
-        return {i, false, 0.0};
+        return {position, false, 0.0};
     }
     const auto integer = static_cast<double>(static_cast<std::int64_t>(mantissa));
-    return {i, true, fraction_digits == 0 ? integer : integer / POWERS_OF_TEN[fraction_digits]};
+    return {position, true,
+            fraction_digits == 0 ? integer : integer / POWERS_OF_TEN[fraction_digits]};
 }
 
 /// True when an unsigned ASCII text is a numeral or one of the words.
@@ -356,6 +357,38 @@ double convert_numeral(std::string_view text) {
     throw CalculationError(ErrorKind::AssertionError, "Cannot be divided by zero");
 }
 
+// The exact product P = x * 10^5 is to be rounded to an integer n, ties to even, and n / 10^5
+// converted to the nearest double. With y = fl(P) and |y| < 2^52, every half-integer is a
+// double, and rounding to nearest is monotonic: P below (above) a half-integer h gives y at
+// most (at least) h. So y and P lie on the same side of every half-integer, and the integer
+// nearest y is the one nearest P, unless y is itself a half-integer. Then the error
+// e = P - y decides: fma gives it exactly, since P and y are both multiples of the last place
+// of x (10^5 is an integer) and |e| is at most half a last place of y, at most 2^17 times
+// that of x, which 53 bits hold, subnormal x included. Last, |n| <= 2^52 and 10^5 are
+// doubles, so one IEEE division is the correctly rounded n / 10^5, the same double that
+// reading the decimal text gives.
+inline std::optional<double> scaled_rounding(double x) {
+    constexpr double SCALE = 1e5;
+    const double y = x * SCALE;
+    if (!(std::fabs(y) < 0x1p52)) {
+        return std::nullopt;
+    }
+    double below = static_cast<double>(static_cast<std::int64_t>(y)); // exact below 2^52
+    if (below > y) {
+        below -= 1.0;
+    }
+    const double fraction = y - below; // exact: y's own bits below the point
+    double n = below;
+    if (fraction > 0.5) {
+        n = below + 1.0;
+    } else if (fraction == 0.5) {
+        const double error = std::fma(x, SCALE, -y);
+        const bool below_is_even = (static_cast<std::int64_t>(below) & 1) == 0;
+        n = (error > 0.0 || (error == 0.0 && !below_is_even)) ? below + 1.0 : below;
+    }
+    return std::copysign(n / SCALE, x);
+}
+
 /// round_result of a double.
 double round_double(double x) {
     // Integral values (all from 2^52 up), infinities and NaN need no rounding.
@@ -363,7 +396,7 @@ double round_double(double x) {
         static_cast<double>(static_cast<std::int64_t>(x)) == x) {
         return x;
     }
-    if (const std::optional<double> rounded = round_by_scaling(x)) {
+    if (const std::optional<double> rounded = scaled_rounding(x)) {
         return *rounded;
     }
     return round_by_conversion(x);
@@ -388,8 +421,8 @@ constexpr std::array<unsigned char, 256> BINARY_MARK_OF = [] {
     return marks;
 }();
 
-unsigned char binary_mark_at(std::string_view text, size_t position) {
-    return BINARY_MARK_OF[static_cast<unsigned char>(text[position])];
+unsigned char binary_mark_at(const char* position) {
+    return BINARY_MARK_OF[static_cast<unsigned char>(*position)];
 }
 
 std::string without_mark(std::string_view text, std::string_view mark) {
@@ -426,26 +459,8 @@ Number evaluate_operand(std::string_view text) {
     return has_root ? round_result(sqr(value, Number(2.0))) : value;
 }
 
-/// A value in the evaluator: the double number, or the exact integer that exact holds. Nearly
-/// every value is a double, and so moves and combines without a variant's bookkeeping.
-struct Term {
-    double number = 0.0;
-    std::optional<Number> exact;
-};
-
-Term to_term(Number value) {
-    if (value.is_exact()) {
-        return {0.0, std::move(value)};
-    }
-    return {value.double_value(), std::nullopt};
-}
-
-Number to_number(const Term& term) {
-    return term.exact ? *term.exact : Number(term.number);
-}
-
 /// add, sub, mul and div of two doubles, without building a Number for each.
-double combine_doubles(unsigned char mark, double x, double y) {
+double combine_doubles(int mark, double x, double y) {
     switch (mark) {
     case 0:
         return x + y;
@@ -461,33 +476,69 @@ double combine_doubles(unsigned char mark, double x, double y) {
     }
 }
 
-constexpr unsigned char POWER_MARK = 4;
+constexpr int POWER_MARK = 4;
 
-/// The routine of a binary mark on two values, rounded.
-Term combine(unsigned char mark, const Term& left, const Term& right) {
-    if (mark < POWER_MARK && !left.exact && !right.exact) {
-        return {round_double(combine_doubles(mark, left.number, right.number)), std::nullopt};
-    }
-    return to_term(round_result(BINARY_ROUTINES[mark](to_number(left), to_number(right))));
-}
+/// A value in the evaluator: the double number, or, when exact is set, an exact integer that
+/// waits on the Evaluation's stack of them. Nearly every value is a double, and so copies and
+/// combines as plain data.
+struct Term {
+    double number;
+    bool exact;
+};
 
-/// Reads the operand that starts at position, and moves position to the binary mark or the
-/// end that follows it. A plain numeral is read as it is scanned, in one pass.
-Term read_operand(std::string_view text, size_t& position) {
-    const size_t start = position;
-    const PlainNumeral numeral = read_plain_numeral(text.substr(start));
-    position += numeral.length;
-    if (position == text.size() || binary_mark_at(text, position) != NO_MARK) {
-        if (numeral.readable) {
-            return {numeral.value, std::nullopt};
+/// The exact integers among the values in play. The evaluator uses its values last in, first
+/// out, so the exact ones can wait on a stack of their own, in the same order.
+class Evaluation {
+public:
+    Term term(Number value) {
+        if (value.is_double()) {
+            return {value.double_value(), false};
         }
-    } else {
-        while (position < text.size() && binary_mark_at(text, position) == NO_MARK) {
-            ++position;
-        }
+        exact_values_.push_back(std::move(value));
+        return {0.0, true};
     }
-    return to_term(evaluate_operand(text.substr(start, position - start)));
-}
+
+    Number take(const Term& term) {
+        if (!term.exact) {
+            return Number(term.number);
+        }
+        Number value = std::move(exact_values_.back());
+        exact_values_.pop_back();
+        return value;
+    }
+
+    /// The routine of a binary mark on two values, rounded.
+    Term combine(int mark, const Term& left, const Term& right) {
+        if (mark < POWER_MARK && !left.exact && !right.exact) {
+            return {round_double(combine_doubles(mark, left.number, right.number)), false};
+        }
+        const Number right_value = take(right); // the later of the two, so on top
+        const Number left_value = take(left);
+        return term(round_result(BINARY_ROUTINES[mark](left_value, right_value)));
+    }
+
+    /// Reads the operand that starts at position, and moves position to the binary mark or
+    /// the end that follows it. A plain numeral is read as it is scanned, in one pass.
+    Term read_operand(const char*& position, const char* const end) {
+        const char* const start = position;
+        const PlainNumeral numeral = read_plain_numeral(start, end);
+        position = numeral.end;
+        if (position == end || binary_mark_at(position) != NO_MARK) {
+            if (numeral.readable) {
+                return {numeral.value, false};
+            }
+        } else {
+            while (position != end && binary_mark_at(position) == NO_MARK) {
+                ++position;
+            }
+        }
+        return term(
+            evaluate_operand(std::string_view(start, static_cast<size_t>(position - start))));
+    }
+
+private:
+    std::vector<Number> exact_values_;
+};
 
 } // namespace
 
@@ -500,23 +551,25 @@ Number comp_input(std::string_view text) {
     // ever tighter from the bottom up, so there are at most six of them, whatever the text.
     struct Pending {
         Term left;
-        int mark = 0;
+        int mark;
     };
     std::array<Pending, binar_oper.size()> pending;
     size_t waiting = 0;
-    size_t position = 0;
+    Evaluation evaluation;
+    const char* position = text.data();
+    const char* const end = position + text.size();
     for (;;) {
-        Term value = read_operand(text, position);
+        Term value = evaluation.read_operand(position, end);
         // The end of the text binds loosest of all: every waiting operation is carried out.
-        const int mark = position == text.size() ? -1 : binary_mark_at(text, position);
+        const int mark = position == end ? -1 : binary_mark_at(position);
         while (waiting > 0 && pending[waiting - 1].mark >= mark) {
-            const Pending& operation = pending[--waiting];
-            value = combine(operation.mark, operation.left, value);
+            --waiting;
+            value = evaluation.combine(pending[waiting].mark, pending[waiting].left, value);
         }
         if (mark < 0) {
-            return to_number(value);
+            return evaluation.take(value);
         }
-        pending[waiting++] = {std::move(value), static_cast<unsigned char>(mark)};
+        pending[waiting++] = {value, mark};
         ++position;
     }
 }
@@ -631,8 +684,9 @@ std::string_view strip_white_space(std::string_view text) noexcept {
 }
 
 double parse_number(std::string_view text) {
-    if (const PlainNumeral numeral = read_plain_numeral(text);
-        numeral.readable && numeral.length == text.size()) {
+    const char* const end = text.data() + text.size();
+    if (const PlainNumeral numeral = read_plain_numeral(text.data(), end);
+        numeral.readable && numeral.end == end) {
         return numeral.value;
     }
     const std::string_view operand = text;
@@ -674,36 +728,8 @@ Number round_result(const Number& value) {
     return value.is_exact() ? value : Number(round_double(value.double_value()));
 }
 
-// The exact product P = x * 10^5 is to be rounded to an integer n, ties to even, and n / 10^5
-// converted to the nearest double. With y = fl(P) and |y| < 2^52, every half-integer is a
-// double, and rounding to nearest is monotonic: P below (above) a half-integer h gives y at
-// most (at least) h. So y and P lie on the same side of every half-integer, and the integer
-// nearest y is the one nearest P, unless y is itself a half-integer. Then the error
-// e = P - y decides: fma gives it exactly, since P and y are both multiples of the last place
-// of x (10^5 is an integer) and |e| is at most half a last place of y, at most 2^17 times
-// that of x, which 53 bits hold, subnormal x included. Last, |n| <= 2^52 and 10^5 are
-// doubles, so one IEEE division is the correctly rounded n / 10^5, the same double that
-// reading the decimal text gives.
 std::optional<double> round_by_scaling(double x) {
-    constexpr double SCALE = 1e5;
-    const double y = x * SCALE;
-    if (!(std::fabs(y) < 0x1p52)) {
-        return std::nullopt;
-    }
-    double below = static_cast<double>(static_cast<std::int64_t>(y)); // exact below 2^52
-    if (below > y) {
-        below -= 1.0;
-    }
-    const double fraction = y - below; // exact: y's own bits below the point
-    double n = below;
-    if (fraction > 0.5) {
-        n = below + 1.0;
-    } else if (fraction == 0.5) {
-        const double error = std::fma(x, SCALE, -y);
-        const bool below_is_even = (static_cast<std::int64_t>(below) & 1) == 0;
-        n = (error > 0.0 || (error == 0.0 && !below_is_even)) ? below + 1.0 : below;
-    }
-    return std::copysign(n / SCALE, x);
+    return scaled_rounding(x);
 }
 
 double round_by_conversion(double x) {
