@@ -253,7 +253,9 @@ struct PlainNumeral {
 /// 1 to 15 digits with at most one point form an integer below 2^53 and need a power of ten
 /// up to 10^15, both doubles, so one IEEE division is correctly rounded, exactly as
 /// from_chars. Any other run is not readable here and is left to the full conversion.
-inline PlainNumeral read_plain_numeral(const char* position, const char* const end) {
+/// The evaluator reads nearly every operand here, and a call would cost as much as the numeral.
+[[gnu::always_inline]] inline PlainNumeral read_plain_numeral(const char* position,
+                                                              const char* const end) {
     static constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::uint64_t mantissa = 0; // wraps past 19 digits, which are not readable anyway
@@ -549,12 +551,10 @@ Number comp_input(std::string_view text) {
     // mark may still extend its right operand, and it is carried out, left operand and right
     // operand complete, exactly where the splits would carry it out. The waiting marks bind
     // ever tighter from the bottom up, so there are at most six of them, whatever the text.
-    struct Pending {
-        Term left;
-        int mark;
-    };
-    std::array<Pending, binar_oper.size()> pending;
-    size_t waiting = 0;
+    // The waiting operations, on top of a mark that binds looser than even the end of the text.
+    std::array<int, binar_oper.size() + 1> marks{-2};
+    std::array<Term, binar_oper.size() + 1> lefts{};
+    size_t top = 0;
     Evaluation evaluation;
     const char* position = text.data();
     const char* const end = position + text.size();
@@ -562,14 +562,15 @@ Number comp_input(std::string_view text) {
         Term value = evaluation.read_operand(position, end);
         // The end of the text binds loosest of all: every waiting operation is carried out.
         const int mark = position == end ? -1 : binary_mark_at(position);
-        while (waiting > 0 && pending[waiting - 1].mark >= mark) {
-            --waiting;
-            value = evaluation.combine(pending[waiting].mark, pending[waiting].left, value);
+        for (; marks[top] >= mark; --top) {
+            value = evaluation.combine(marks[top], lefts[top], value);
         }
         if (mark < 0) {
             return evaluation.take(value);
         }
-        pending[waiting++] = {value, mark};
+        ++top;
+        marks[top] = mark;
+        lefts[top] = value;
         ++position;
     }
 }
