@@ -5,10 +5,13 @@
 
 #include "calc_library.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tcl.h>
@@ -31,7 +34,18 @@ constexpr std::string_view restricted_symbols{"+-/*!C^."};
 constexpr std::string_view keyboard_marks{"+-*/!^C."};
 constexpr std::string_view root_mark{"\u221A"};
 constexpr std::string_view key_font{"Arial 16"};
-constexpr std::string_view display_font{"Arial 42"};
+constexpr std::string_view display_family{"Arial"};
+/// Tk font sizes: positive in points, negative in pixels. The display shows its text at
+/// full size whenever it fits.
+constexpr int full_display_size = 42;
+/// In pixels, so that it holds at any resolution: at 19 px the widest text format_result
+/// makes, such as "-1.2345678901234567e+308" (24 characters), is 253 px wide in Liberation
+/// Sans (fontconfig's Arial) and 281 px in DejaVu Sans (the fallback where neither is
+/// installed), within the 300 px the display has for its text in the 320 px window.
+constexpr int smallest_display_size = -19;
+/// The narrowest characters that can reach the display: the key map's "." and "!" and the
+/// "i" of "inf". A text of more characters than these fit side by side never fits.
+constexpr std::string_view narrowest_characters[] = {".", "!", "i"};
 
 /// One reference to a Tcl object, released with the holder.
 class TclObj {
@@ -67,15 +81,20 @@ TclObj list_of(std::initializer_list<std::string_view> elements) {
     return list;
 }
 
-/// Runs one Tcl command given word by word; throws std::runtime_error with Tcl's message.
-void run(Tcl_Interp* interp, std::initializer_list<TclObj> words) {
+/// Runs one Tcl command given word by word; false with Tcl's message as the result.
+bool try_run(Tcl_Interp* interp, std::initializer_list<TclObj> words) {
     std::vector<Tcl_Obj*> objv;
     objv.reserve(words.size());
     for (const TclObj& word : words) {
         objv.push_back(word.get());
     }
-    if (Tcl_EvalObjv(interp, static_cast<Tcl_Size>(objv.size()), objv.data(), TCL_EVAL_GLOBAL) !=
-        TCL_OK) {
+    return Tcl_EvalObjv(interp, static_cast<Tcl_Size>(objv.size()), objv.data(), TCL_EVAL_GLOBAL) ==
+           TCL_OK;
+}
+
+/// Runs one Tcl command given word by word; throws std::runtime_error with Tcl's message.
+void run(Tcl_Interp* interp, std::initializer_list<TclObj> words) {
+    if (!try_run(interp, words)) {
         throw std::runtime_error(Tcl_GetStringResult(interp));
     }
 }
@@ -97,6 +116,12 @@ bool is_decimal_digit_text(std::string_view text) {
     return true;
 }
 
+/// The first two steps of the key map: a text that a key types into the display.
+bool types_into_display(std::string_view text) {
+    return is_decimal_digit_text(text) ||
+           (!text.empty() && keyboard_marks.find(text) != std::string_view::npos);
+}
+
 bool is_restricted_symbol(std::string_view symbol) {
     return symbol.size() == 1 && restricted_symbols.find(symbol) != std::string_view::npos;
 }
@@ -106,8 +131,40 @@ bool ends_with_restricted_symbol(std::string_view text) {
     return !text.empty() && is_restricted_symbol(text.substr(text.size() - 1));
 }
 
+/// The editing rule: whether symbol may be appended to text.
+bool accepts(std::string_view text, std::string_view symbol) {
+    if (!is_restricted_symbol(symbol)) {
+        return true;
+    }
+    return text.empty() ? symbol == "-" : !ends_with_restricted_symbol(text);
+}
+
 bool is_utf8_continuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
+}
+
+/// Calls visit with each character (code point) of text; a malformed sequence counts as one.
+template <typename Visit> void for_each_character(std::string_view text, Visit&& visit) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = start + 1;
+        while (end < text.size() && is_utf8_continuation(text[end])) {
+            ++end;
+        }
+        visit(text.substr(start, end - start));
+        start = end;
+    }
+}
+
+/// The last count characters of text, or all of it; looks at no more of text than that.
+std::string_view last_characters(std::string_view text, std::size_t count) {
+    std::size_t start = text.size();
+    for (; count > 0 && start > 0; --count) {
+        do {
+            --start;
+        } while (start > 0 && is_utf8_continuation(text[start]));
+    }
+    return text.substr(start);
 }
 
 CalculatorGUI& gui_of(void* client_data) {
@@ -162,6 +219,29 @@ int toggle_advanced_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const 
     return guarded(interp, objc, objv, 0, "", [&] { gui_of(gui).toggle_advanced(); });
 }
 
+int copy_display_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
+    return guarded(interp, objc, objv, 0, "", [&] { gui_of(gui).copy_display(); });
+}
+
+int paste_clipboard_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
+    return guarded(interp, objc, objv, 0, "", [&] { gui_of(gui).paste_clipboard(); });
+}
+
+int fit_display_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
+    return guarded(interp, objc, objv, 0, "", [&] { gui_of(gui).fit_display(); });
+}
+
+/// The write trace of the display text, called with the variable's name and the operation.
+int display_written_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
+    return guarded(interp, objc, objv, 3, "name index operation",
+                   [&] { gui_of(gui).fit_display(); });
+}
+
+int release_display_fonts_cmd(void* gui, Tcl_Interp* interp, int objc,
+                              Tcl_Obj* const objv[]) noexcept {
+    return guarded(interp, objc, objv, 0, "", [&] { gui_of(gui).release_display_fonts(); });
+}
+
 int report_failure_cmd(void*, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
     if (objc != 3) {
         Tcl_WrongNumArgs(interp, 1, objv, "message options");
@@ -187,6 +267,11 @@ constexpr Command commands[] = {
     {"::calc::evaluate_expression", evaluate_expression_cmd},
     {"::calc::on_key", on_key_cmd},
     {"::calc::toggle_advanced", toggle_advanced_cmd},
+    {"::calc::copy_display", copy_display_cmd},
+    {"::calc::paste_clipboard", paste_clipboard_cmd},
+    {"::calc::fit_display", fit_display_cmd},
+    {"::calc::display_written", display_written_cmd},
+    {"::calc::release_display_fonts", release_display_fonts_cmd},
 };
 
 /// A key's background, and its background under the pointer.
@@ -266,6 +351,82 @@ void delete_commands(Tcl_Interp* interp) noexcept {
 
 } // namespace
 
+/// The display's font at each size it has been measured at, kept open while the display
+/// lives: opening a font costs a fontconfig match (tenths of a millisecond), measuring a
+/// text in an open one a few microseconds.
+class DisplayFonts {
+public:
+    DisplayFonts(Tcl_Interp* interp, Tk_Window window) noexcept
+        : interp_(interp), window_(window) {}
+    DisplayFonts(const DisplayFonts&) = delete;
+    DisplayFonts& operator=(const DisplayFonts&) = delete;
+    ~DisplayFonts() {
+        for (const auto& [size, font] : fonts_) {
+            Tk_FreeFont(font.font);
+        }
+    }
+
+    /// Tk's name of the font at size, such as "Arial 42" or "Arial -19".
+    const TclObj& name(int size) { return open(size).name; }
+
+    /// The width of text at size in pixels, by Tk's own metrics.
+    int width(int size, std::string_view text) {
+        return Tk_TextWidth(open(size).font, text.data(), static_cast<Tcl_Size>(text.size()));
+    }
+
+private:
+    struct OpenFont {
+        TclObj name;
+        Tk_Font font;
+    };
+
+    OpenFont& open(int size) {
+        auto found = fonts_.find(size);
+        if (found == fonts_.end()) {
+            TclObj name = list_of({display_family, std::to_string(size)});
+            const Tk_Font font = Tk_AllocFontFromObj(interp_, window_, name.get());
+            if (font == nullptr) {
+                throw std::runtime_error(Tcl_GetStringResult(interp_));
+            }
+            found = fonts_.emplace(size, OpenFont{name, font}).first;
+        }
+        return found->second;
+    }
+
+    Tcl_Interp* interp_;
+    Tk_Window window_;
+    std::map<int, OpenFont> fonts_;
+};
+
+namespace {
+
+/// The largest size, full or down to the smallest, at which text fits width pixels; the
+/// smallest when none does. Widths grow with the size, so a binary search finds it.
+int size_that_fits(DisplayFonts& fonts, std::string_view text, int width, int full_pixels) {
+    if (fonts.width(full_display_size, text) <= width) {
+        return full_display_size;
+    }
+    int fits = -smallest_display_size;
+    int too_wide = full_pixels;
+    while (too_wide - fits > 1) {
+        const int middle = fits + (too_wide - fits) / 2;
+        (fonts.width(-middle, text) <= width ? fits : too_wide) = middle;
+    }
+    return -fits;
+}
+
+/// How many characters of the narrowest kind fit side by side in width pixels at the
+/// smallest size; a text of more characters never fits there.
+std::size_t most_characters_that_fit(DisplayFonts& fonts, int width) {
+    int narrowest = width;
+    for (const std::string_view character : narrowest_characters) {
+        narrowest = std::min(narrowest, fonts.width(smallest_display_size, character));
+    }
+    return static_cast<std::size_t>(width / std::max(narrowest, 1));
+}
+
+} // namespace
+
 void InterpDeleter::operator()(Tcl_Interp* interp) const noexcept {
     Tcl_DeleteInterp(interp);
 }
@@ -310,7 +471,20 @@ CalculatorGUI::CalculatorGUI(Tcl_Interp* interp) : interp_(interp) {
 }
 
 CalculatorGUI::~CalculatorGUI() {
+    unhook_display();
+    release_display_fonts();
     delete_commands(interp_);
+}
+
+void CalculatorGUI::unhook_display() noexcept {
+    // Tk's commands are gone once the main window is; so is the display with its bindings.
+    try_run(interp_,
+            {"trace", "remove", "variable", display_var, "write", "::calc::display_written"});
+    if (Tk_MainWindow(interp_) != nullptr) {
+        try_run(interp_, {"bind", display, "<Configure>", ""});
+        try_run(interp_, {"bind", display, "<Destroy>", ""});
+    }
+    Tcl_ResetResult(interp_);
 }
 
 void CalculatorGUI::register_commands() {
@@ -326,6 +500,7 @@ void CalculatorGUI::register_commands() {
 void CalculatorGUI::_build_ui() {
     run(interp_, {"focus", root});
     run(interp_, {"bind", "all", "<Key>", "::calc::on_key %A %K"});
+    bind_copy_and_paste();
 
     run(interp_, {"frame", tool_frame, "-bg", COLOR_BG});
     run(interp_, {"pack", tool_frame, "-fill", "x", "-padx", "8", "-pady", "8 4"});
@@ -333,16 +508,53 @@ void CalculatorGUI::_build_ui() {
         {"button", mode_btn, "-text", "Advanced functions", "-command", "::calc::toggle_advanced"});
     run(interp_, {"pack", mode_btn, "-side", "right"});
 
-    run(interp_, {"label", display, "-textvariable", display_var, "-justify", "right", "-font",
-                  display_font, "-anchor", "e", "-bg", COLOR_BG, "-fg", COLOR_TEXT});
-    run(interp_, {"pack", display, "-fill", "both", "-expand", "1", "-padx", "8", "-pady", "8",
-                  "-ipady", "12"});
+    build_display();
+    build_display_menu();
 
     run(interp_, {"frame", content_frame, "-bg", COLOR_BG});
     run(interp_,
         {"pack", content_frame, "-fill", "both", "-expand", "1", "-padx", "8", "-pady", "8"});
     build_keypad();
     build_advanced_panel();
+}
+
+void CalculatorGUI::bind_copy_and_paste() {
+    // On the "all" tag these hide the <Key> binding from the same press, so they pass the
+    // press to the key map as well, which drops it.
+    for (const char* event : {"<Control-c>", "<Control-C>"}) {
+        run(interp_, {"bind", "all", event, "::calc::on_key %A %K; ::calc::copy_display"});
+    }
+    for (const char* event : {"<Control-v>", "<Control-V>"}) {
+        run(interp_, {"bind", "all", event, "::calc::on_key %A %K; ::calc::paste_clipboard"});
+    }
+}
+
+void CalculatorGUI::build_display() {
+    display_fonts_ = std::make_unique<DisplayFonts>(interp_, Tk_MainWindow(interp_));
+    // The label shows a variable of its own: a label lays out and draws all of its text on
+    // every change, which takes tens of milliseconds for a million characters.
+    run(interp_, {"label", display, "-textvariable", shown_var, "-justify", "right", "-font",
+                  display_fonts_->name(full_display_size), "-anchor", "e", "-bg", COLOR_BG, "-fg",
+                  COLOR_TEXT});
+    run(interp_, {"pack", display, "-fill", "both", "-expand", "1", "-padx", "8", "-pady", "8",
+                  "-ipady", "12"});
+    run(interp_, {"bind", display, "<Configure>", "::calc::fit_display"});
+    // Fonts must be closed before Tk frees its font tables with the main window.
+    run(interp_, {"bind", display, "<Destroy>", "::calc::release_display_fonts"});
+    run(interp_, {"trace", "add", "variable", display_var, "write", "::calc::display_written"});
+    fit_display();
+}
+
+void CalculatorGUI::build_display_menu() {
+    run(interp_, {"menu", display_menu, "-tearoff", "0"});
+    run(interp_, {display_menu, "add", "command", "-label", "Copy", "-accelerator", "Ctrl+C",
+                  "-command", "::calc::copy_display"});
+    run(interp_, {display_menu, "add", "command", "-label", "Paste", "-accelerator", "Ctrl+V",
+                  "-command", "::calc::paste_clipboard"});
+    // The open menu's keys are its own (Escape closes it, Return chooses); through the "all"
+    // tag they would also reach the key map, and Escape would clear the display.
+    run(interp_, {"bindtags", display_menu, list_of({display_menu, "Menu"})});
+    run(interp_, {"bind", display, "<Button-3>", "tk_popup " + display_menu + " %X %Y"});
 }
 
 void CalculatorGUI::build_keypad() {
@@ -380,13 +592,17 @@ void CalculatorGUI::toggle_advanced() {
     }
 }
 
-std::string CalculatorGUI::display_text() const {
+Tcl_Obj* CalculatorGUI::display_value() const {
     Tcl_Obj* value =
         Tcl_GetVar2Ex(interp_, display_var.c_str(), nullptr, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
     if (value == nullptr) {
         throw std::runtime_error(Tcl_GetStringResult(interp_));
     }
-    return std::string(text_of(value));
+    return value;
+}
+
+std::string CalculatorGUI::display_text() const {
+    return std::string(text_of(display_value()));
 }
 
 void CalculatorGUI::set_display_text(std::string_view text) {
@@ -398,16 +614,11 @@ void CalculatorGUI::set_display_text(std::string_view text) {
 }
 
 void CalculatorGUI::append_symbol(std::string_view symbol) {
-    const std::string text = display_text();
-    if (is_restricted_symbol(symbol)) {
-        if (text.empty() && symbol != "-") {
-            return;
-        }
-        if (ends_with_restricted_symbol(text)) {
-            return;
-        }
+    std::string text = display_text();
+    if (accepts(text, symbol)) {
+        text.append(symbol);
+        set_display_text(text);
     }
-    set_display_text(text + std::string(symbol));
 }
 
 void CalculatorGUI::backspace() {
@@ -460,9 +671,7 @@ void CalculatorGUI::show_error_box(const std::string& message) {
 }
 
 void CalculatorGUI::on_key(const KeyStroke& key) {
-    if (is_decimal_digit_text(key.text)) {
-        append_symbol(key.text);
-    } else if (!key.text.empty() && keyboard_marks.find(key.text) != std::string_view::npos) {
+    if (types_into_display(key.text)) {
         append_symbol(key.text);
     } else if (key.keysym == "Return" || key.keysym == "KP_Enter") {
         evaluate_expression();
@@ -470,6 +679,96 @@ void CalculatorGUI::on_key(const KeyStroke& key) {
         backspace();
     } else if (key.keysym == "Escape") {
         clear_display();
+    }
+}
+
+void CalculatorGUI::copy_display() {
+    // The variable's own object: a long text is not copied on its way to the clipboard.
+    const TclObj text(display_value());
+    run(interp_, {"clipboard", "clear", "-displayof", root});
+    run(interp_, {"clipboard", "append", "-displayof", root, "--", text});
+}
+
+void CalculatorGUI::paste_clipboard() {
+    // Fails when no client owns the CLIPBOARD or none offers it as text: nothing to paste.
+    if (!try_run(interp_, {"clipboard", "get", "-displayof", root})) {
+        Tcl_ResetResult(interp_);
+        return;
+    }
+    const TclObj pasted(Tcl_GetObjResult(interp_));
+    std::string text = display_text();
+    const std::size_t before = text.size();
+    for_each_character(text_of(pasted.get()), [&](std::string_view character) {
+        if (types_into_display(character) && accepts(text, character)) {
+            text.append(character);
+        }
+    });
+    // Typed one by one, but shown once: a long paste costs one layout, not one per character.
+    if (text.size() != before) {
+        set_display_text(text);
+    }
+}
+
+void CalculatorGUI::fit_display() {
+    if (!display_fonts_) {
+        return; // the display is gone
+    }
+    Tcl_Obj* const value = display_value();
+    const std::string_view text = text_of(value);
+    const int width = display_text_width();
+    // Only the end that can show is handed to the label, and a text longer than could ever
+    // fit is not measured: either would cost time in proportion to the whole text.
+    const std::string_view end =
+        last_characters(text, most_characters_that_fit(*display_fonts_, width) + 1);
+    if (end.size() < text.size()) {
+        show_display_font(smallest_display_size);
+        set_shown_text(TclObj(end).get());
+        return;
+    }
+    show_display_font(size_that_fits(*display_fonts_, text, width, full_display_pixels()));
+    set_shown_text(value);
+}
+
+void CalculatorGUI::release_display_fonts() noexcept {
+    display_fonts_.reset();
+}
+
+int CalculatorGUI::display_text_width() const {
+    const Tk_Window window = Tk_NameToWindow(interp_, display.c_str(), Tk_MainWindow(interp_));
+    if (window == nullptr) {
+        throw std::runtime_error(Tcl_GetStringResult(interp_));
+    }
+    run(interp_, {display, "cget", "-padx"});
+    int padding = 0;
+    if (Tk_GetPixelsFromObj(interp_, window, Tcl_GetObjResult(interp_), &padding) != TCL_OK) {
+        throw std::runtime_error(Tcl_GetStringResult(interp_));
+    }
+    // The label lays its text out inside its border and highlight ring, padx in from each.
+    const int width = Tk_Width(window) - Tk_InternalBorderLeft(window) -
+                      Tk_InternalBorderRight(window) - 2 * padding;
+    return std::max(width, 0);
+}
+
+int CalculatorGUI::full_display_pixels() const {
+    run(interp_, {"winfo", "pixels", root, std::to_string(full_display_size) + "p"});
+    int pixels = 0;
+    if (Tcl_GetIntFromObj(interp_, Tcl_GetObjResult(interp_), &pixels) != TCL_OK) {
+        throw std::runtime_error(Tcl_GetStringResult(interp_));
+    }
+    return pixels;
+}
+
+void CalculatorGUI::show_display_font(int size) {
+    if (size != display_size_) {
+        run(interp_, {display, "configure", "-font", display_fonts_->name(size)});
+        display_size_ = size;
+    }
+}
+
+void CalculatorGUI::set_shown_text(Tcl_Obj* text) {
+    if (Tcl_SetVar2Ex(interp_, shown_var.c_str(), nullptr, text,
+                      TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr) {
+        throw std::runtime_error(Tcl_GetStringResult(interp_));
     }
 }
 

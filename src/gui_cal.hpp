@@ -7,8 +7,11 @@
 #include <string_view>
 
 struct Tcl_Interp;
+struct Tcl_Obj;
 
 namespace calc {
+
+class DisplayFonts;
 
 /// Deletes a Tcl interpreter, and with it every Tk window it still holds.
 struct InterpDeleter {
@@ -76,6 +79,16 @@ public:
     void on_key(const KeyStroke& key);
     /// Shows or hides the advanced panel and resizes the window to match.
     void toggle_advanced();
+    /// Puts the display text on the CLIPBOARD.
+    void copy_display();
+    /// Types the CLIPBOARD's text through the key map, one character at a time, and shows
+    /// the outcome at once; changes nothing when there is no text to paste.
+    void paste_clipboard();
+    /// Shows the display text in the largest font size at which it fits the display's
+    /// width, down to a smallest size; a text too wide even then shows its right-hand end.
+    void fit_display();
+    /// Closes the fonts the display was measured with; called when the display goes.
+    void release_display_fonts() noexcept;
 
     /// The display text (UTF-8), read from its Tcl variable.
     std::string display_text() const;
@@ -90,19 +103,36 @@ public:
     const std::string content_frame{".content"};
     const std::string buttons_frame{".content.buttons"};
     const std::string advanced_frame{".content.advanced"};
-    /// Name of the Tcl variable that holds the display text; the display label watches it.
+    /// The menu that a right-click on the display opens.
+    const std::string display_menu{".display.menu"};
+    /// Name of the Tcl variable that holds the display text.
     const std::string display_var{"::calc::display"};
+    /// Name of the Tcl variable the display label shows: the display text, or only as much
+    /// of its end as the label can show when the text is far too long to fit.
+    const std::string shown_var{"::calc::shown"};
 
 private:
     void _build_ui();
     void register_commands();
     void build_keypad();
     void build_advanced_panel();
+    void build_display();
+    void build_display_menu();
+    void bind_copy_and_paste();
+    void unhook_display() noexcept;
+    Tcl_Obj* display_value() const;
+    int display_text_width() const;
+    int full_display_pixels() const;
+    void show_display_font(int size);
+    void set_shown_text(Tcl_Obj* text);
     void set_display_text(std::string_view text);
     void show_error_box(const std::string& message);
 
     Tcl_Interp* interp_;
     bool advanced_visible = false;
+    std::unique_ptr<DisplayFonts> display_fonts_;
+    /// Tk's size of the display font (points if positive, pixels if negative); 0 before it is set.
+    int display_size_ = 0;
 };
 
 } // namespace calc

@@ -4,6 +4,7 @@
 #include "calc_library.hpp"
 #include "gui_cal.hpp"
 
+#include <climits>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
@@ -189,9 +190,9 @@ TEST_F(Window, BuildsTheWidgetTreeWithItsPackingAndGrid) {
     }
 }
 
-TEST_F(Window, DisplayIsALargeRightAlignedLabelOnTheDisplayVariable) {
+TEST_F(Window, DisplayIsALargeRightAlignedLabelShowingTheDisplayText) {
     const std::map<std::string, std::string> options{
-        {"-textvariable", gui->display_var},
+        {"-textvariable", gui->shown_var},
         {"-justify", "right"},
         {"-font", "Arial 42"},
         {"-anchor", "e"},
@@ -205,6 +206,11 @@ TEST_F(Window, DisplayIsALargeRightAlignedLabelOnTheDisplayVariable) {
     // Arial itself or its metric twin, never an unrelated default font.
     const std::string family = call({"font", "actual", "Arial 16", "-family"});
     EXPECT_TRUE(family == "Arial" || family == "Liberation Sans") << family;
+    // Whoever writes the display text, the label shows it.
+    set_display("12+3");
+    EXPECT_EQ(call({"set", gui->shown_var}), "12+3");
+    click("=");
+    EXPECT_EQ(call({"set", gui->shown_var}), "15.0");
 }
 
 TEST_F(Window, PlacesAndColoursAllTwentyTwoKeys) {
@@ -569,6 +575,315 @@ TEST_F(Window, OneCalculatorPerInterpreter) {
     // The refused second window left the first one's commands in place.
     click("3");
     EXPECT_EQ(gui->display_text(), "3");
+}
+
+/// The display's font, judged by Tk's own measure of the font the label shows.
+class Display : public Window {
+protected:
+    /// Pixels the label has for its text: inside its border and highlight, padx in from each.
+    int text_width() {
+        script("update");
+        const auto option = [&](const char* name) {
+            return std::stoi(call({gui->display, "cget", name}));
+        };
+        return std::stoi(call({"winfo", "width", gui->display})) -
+               2 * (option("-borderwidth") + option("-highlightthickness") + option("-padx"));
+    }
+
+    std::string font() { return call({gui->display, "cget", "-font"}); }
+    std::string shown() { return call({"set", gui->shown_var}); }
+
+    int width_in(const std::string& font, const std::string& text) {
+        return std::stoi(call({"font", "measure", font, text}));
+    }
+
+    /// The font's size in pixels, or a size above every pixel size while it is at full size.
+    int pixels() {
+        return font() == "Arial 42" ? INT_MAX : -std::stoi(call({"lindex", font(), "1"}));
+    }
+
+    /// The text shows whole, in the largest size at which it fits.
+    void expect_whole(const std::string& text) {
+        EXPECT_EQ(shown(), text);
+        const int width = text_width();
+        EXPECT_LE(width_in(font(), text), width) << font();
+        if (font() != "Arial 42") {
+            EXPECT_GT(width_in("Arial -" + std::to_string(pixels() + 1), text), width)
+                << "fits one pixel larger than " << font();
+        }
+    }
+
+    /// The text is too wide even at the smallest size, and shows its right-hand end.
+    void expect_cut(const std::string& text) {
+        EXPECT_EQ(font(), "Arial -19");
+        const std::string end = shown();
+        ASSERT_LE(end.size(), text.size());
+        EXPECT_EQ(text.substr(text.size() - end.size()), end);
+        // Wider than the label, so that the label, anchored at its right, cuts it at the left.
+        EXPECT_GT(width_in(font(), end), text_width());
+        EXPECT_LT(end.size(), 1000U) << "the label was handed the whole text";
+    }
+};
+
+TEST_F(Display, ShowsEachTextWholeInTheLargestSizeThatFits) {
+    enum class Shown { at_full_size, whole, cut };
+    struct Case {
+        std::string text;
+        Shown shown;
+    };
+    std::string digits;
+    for (int i = 0; i < 12; ++i) {
+        digits += "1234567890";
+    }
+    const Case cases[] = {
+        {"", Shown::at_full_size},
+        {"7", Shown::at_full_size},
+        {"42.0", Shown::at_full_size},
+        {"inf", Shown::at_full_size},
+        {"9999800001.0", Shown::whole},
+        {"7.257415615308004e+306", Shown::whole},
+        {"-2.2250738585072014e-308", Shown::whole},
+        // The widest 24 characters a result can have: "+" and "-" are wider than a digit.
+        {"-8.888888888888888e+307", Shown::whole},
+        {"-1.2345678901234567e+308", Shown::whole},
+        {digits, Shown::cut},
+        {std::string(1'000'000, '7'), Shown::cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 30));
+        set_display(c.text);
+        switch (c.shown) {
+        case Shown::at_full_size:
+            EXPECT_EQ(font(), "Arial 42");
+            expect_whole(c.text);
+            break;
+        case Shown::whole:
+            expect_whole(c.text);
+            break;
+        case Shown::cut:
+            expect_cut(c.text);
+            break;
+        }
+    }
+}
+
+TEST_F(Display, FollowsTypingEvaluationBackSpaceAndEscape) {
+    // The text grows key by key: the size never grows, and the text always shows whole.
+    int previous = pixels();
+    for (const char* keysym : {"9", "9", "9", "9", "9", "asterisk", "9", "9", "9", "9", "9"}) {
+        press(keysym);
+        SCOPED_TRACE(gui->display_text());
+        expect_whole(gui->display_text());
+        EXPECT_LE(pixels(), previous);
+        previous = pixels();
+    }
+    EXPECT_LT(previous, INT_MAX) << "\"99999*99999\" should not fit at full size";
+    press("Return");
+    EXPECT_EQ(gui->display_text(), "9999800001.0");
+    expect_whole("9999800001.0");
+    // Shorter again, it grows back, up to full size.
+    for (int i = 0; i < 9; ++i) {
+        previous = pixels();
+        press("BackSpace");
+        SCOPED_TRACE(gui->display_text());
+        expect_whole(gui->display_text());
+        EXPECT_GE(pixels(), previous);
+    }
+    EXPECT_EQ(font(), "Arial 42");
+    set_display("7.257415615308004e+306");
+    press("Escape");
+    EXPECT_EQ(font(), "Arial 42");
+}
+
+TEST_F(Display, FollowsTheWidthWhenThePanelOpensAndCloses) {
+    const std::string result = "7.257415615308004e+306";
+    set_display(result);
+    expect_whole(result);
+    const std::string narrow = font();
+    const int narrow_pixels = pixels();
+
+    call({gui->mode_btn, "invoke"});
+    expect_whole(result);
+    EXPECT_GT(pixels(), narrow_pixels) << "no larger in the wider window";
+
+    call({gui->mode_btn, "invoke"});
+    expect_whole(result);
+    EXPECT_EQ(font(), narrow);
+
+    set_display("7");
+    EXPECT_EQ(font(), "Arial 42");
+}
+
+/// Copy and paste through the X server's CLIPBOARD, with xclip as the other client.
+class Clipboard : public Window {
+protected:
+    void SetUp() override {
+        Window::SetUp();
+        script(R"tcl(
+            set ::offering {}
+            # xclip reads the CLIPBOARD as another program's paste would, while this
+            # process serves its request.
+            proc ::outside_reads {} {
+                set chan [open |[list xclip -selection clipboard -o -t UTF8_STRING] r]
+                fconfigure $chan -blocking 0 -encoding utf-8
+                set text ""
+                set give_up [expr {[clock milliseconds] + 5000}]
+                while {![eof $chan] && [clock milliseconds] < $give_up} {
+                    append text [read $chan]
+                    update
+                    after 1
+                }
+                fconfigure $chan -blocking 1
+                close $chan
+                return $text
+            }
+            # xclip takes the CLIPBOARD and offers text on it as target; it serves until
+            # another client takes the CLIPBOARD or TearDown ends it. Owning the CLIPBOARD
+            # first, with no text on it, ends an earlier offer and shows when the new one
+            # has taken over: the target is on offer.
+            proc ::outside_offers {text target} {
+                clipboard clear
+                set chan [open |[list xclip -selection clipboard -i -quiet -t $target] w]
+                lappend ::offering {*}[pid $chan]
+                fconfigure $chan -blocking 0 -encoding utf-8
+                puts -nonewline $chan $text
+                close $chan
+                set give_up [expr {[clock milliseconds] + 5000}]
+                while {[catch {selection get -selection CLIPBOARD -type TARGETS} targets] ||
+                       $target ni $targets} {
+                    if {[clock milliseconds] > $give_up} {
+                        error "xclip did not take the CLIPBOARD"
+                    }
+                    update
+                    after 5
+                }
+            }
+        )tcl");
+    }
+
+    void TearDown() override {
+        script("foreach pid $::offering {catch {exec kill $pid}}");
+        Window::TearDown();
+    }
+
+    std::string read_from_outside() { return call({"::outside_reads"}); }
+
+    void offer_from_outside(const std::string& text, const std::string& target = "UTF8_STRING") {
+        call({"::outside_offers", text, target});
+    }
+
+    /// Generates a key press given as an event pattern such as "<Control-Key-c>".
+    void press_pattern(const std::string& pattern, const std::string& window = ".") {
+        call({"focus", window});
+        call({"event", "generate", window, pattern});
+    }
+};
+
+TEST_F(Clipboard, CtrlCCopiesTheDisplayForOtherClientsFromAnyFocus) {
+    struct Case {
+        const char* display;
+        const char* pattern;
+        bool on_mode_button;
+    };
+    const Case cases[] = {
+        {"12+\u221A3", "<Control-Key-c>", false},
+        // A leading "-" is text, not an option of Tk's clipboard command.
+        {"-7.5", "<Control-Shift-Key-C>", false},
+        {"-2.2250738585072014e-308", "<Control-Key-c>", true},
+        {"5C2", "<Control-Shift-Key-C>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.display) + " " + c.pattern);
+        set_display(c.display);
+        press_pattern(c.pattern, c.on_mode_button ? gui->mode_btn : ".");
+        // The key map dropped the press: Ctrl+Shift+C types no combinations mark.
+        EXPECT_EQ(gui->display_text(), c.display);
+        EXPECT_EQ(read_from_outside(), c.display);
+    }
+}
+
+TEST_F(Clipboard, CtrlVTypesAnotherClientsTextThroughTheKeyMap) {
+    struct Case {
+        const char* name;
+        const char* display;
+        const char* pasted;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"refused marks are dropped", "", "+5++6", "5+6"},
+        {"spaces and line breaks are dropped, nothing is evaluated", "", " 12 +\n3\r\n", "12+3"},
+        {"root, letters and small c are dropped", "7", "\u221A4abc", "74"},
+        {"capital C is the combinations mark", "5", "C2", "5C2"},
+        {"digits of other scripts", "1", "\u0663\u0967", "1\u0663\u0967"},
+        {"the rule goes on from the display", "2*", "*3", "2*3"},
+        {"a leading minus", "", "-5", "-5"},
+        {"after a factorial", "3!", "+1", "3!1"},
+        {"script text is only text", "", "[exit]$x{", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_display(c.display);
+        offer_from_outside(c.pasted);
+        press_pattern("<Control-Key-v>");
+        EXPECT_EQ(gui->display_text(), c.result);
+    }
+    set_display("1");
+    offer_from_outside("+2");
+    press_pattern("<Control-Shift-Key-V>", gui->mode_btn);
+    EXPECT_EQ(gui->display_text(), "1+2");
+}
+
+TEST_F(Clipboard, AMegabytePasteShowsOnce) {
+    std::string pasted;
+    for (int i = 0; i < 100'000; ++i) {
+        pasted += "12345+678.";
+    }
+    set_display("9");
+    script("set ::writes 0;"
+           "trace add variable ::calc::display write {apply {args {incr ::writes}}}");
+    // Owned here: Tk takes no more than 400,000 bytes in one piece from another client, and
+    // xclip offers a megabyte in one piece (scripts/keypress-latency.sh times it in pieces).
+    script("clipboard clear");
+    call({"clipboard", "append", "--", pasted});
+    press_pattern("<Control-Key-v>");
+    EXPECT_EQ(call({"set", "::writes"}), "1");
+    EXPECT_TRUE(gui->display_text() == "9" + pasted) << "the text differs from what was pasted";
+    EXPECT_EQ(call({gui->display, "cget", "-font"}), "Arial -19");
+}
+
+TEST_F(Clipboard, NothingToPasteChangesNothingAndReportsNothing) {
+    set_display("12");
+    testing::internal::CaptureStderr();
+    script("clipboard clear; selection clear -selection CLIPBOARD");
+    press_pattern("<Control-Key-v>"); // no client owns the CLIPBOARD
+    script("clipboard clear");
+    press_pattern("<Control-Key-v>"); // empty text
+    script("clipboard append -type image/png -- 42");
+    press_pattern("<Control-Key-v>"); // no text on offer
+    drain_events();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(gui->display_text(), "12");
+    EXPECT_EQ(other_toplevels(), "");
+}
+
+TEST_F(Clipboard, RightClickOpensAMenuThatCopiesAndPastes) {
+    set_display("12+3");
+    call({"event", "generate", gui->display, "<ButtonPress-3>", "-x", "20", "-y", "20"});
+    script("update");
+    EXPECT_EQ(call({"winfo", "ismapped", gui->display_menu}), "1");
+    EXPECT_EQ(call({gui->display_menu, "entrycget", "0", "-label"}), "Copy");
+    EXPECT_EQ(call({gui->display_menu, "entrycget", "1", "-label"}), "Paste");
+    // Escape closes the menu and nothing else: the display keeps its text.
+    call({"event", "generate", gui->display_menu, "<KeyPress>", "-keysym", "Escape"});
+    script("update");
+    EXPECT_EQ(call({"winfo", "ismapped", gui->display_menu}), "0");
+    EXPECT_EQ(gui->display_text(), "12+3");
+
+    call({gui->display_menu, "invoke", "0"});
+    EXPECT_EQ(read_from_outside(), "12+3");
+    offer_from_outside("*4");
+    call({gui->display_menu, "invoke", "1"});
+    EXPECT_EQ(gui->display_text(), "12+3*4");
 }
 
 } // namespace
