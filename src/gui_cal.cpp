@@ -46,6 +46,8 @@ constexpr int smallest_display_size = -19;
 /// The narrowest characters that can reach the display: the key map's "." and "!" and the
 /// "i" of "inf". A text of more characters than these fit side by side never fits.
 constexpr std::string_view narrowest_characters[] = {".", "!", "i"};
+/// Pixels above and below the display at full size.
+constexpr int display_padding = 8;
 
 /// One reference to a Tcl object, released with the holder.
 class TclObj {
@@ -374,6 +376,13 @@ public:
         return Tk_TextWidth(open(size).font, text.data(), static_cast<Tcl_Size>(text.size()));
     }
 
+    /// The height of a line of text at size in pixels.
+    int line_height(int size) {
+        Tk_FontMetrics metrics;
+        Tk_GetFontMetrics(open(size).font, &metrics);
+        return metrics.linespace;
+    }
+
 private:
     struct OpenFont {
         TclObj name;
@@ -536,8 +545,8 @@ void CalculatorGUI::build_display() {
     run(interp_, {"label", display, "-textvariable", shown_var, "-justify", "right", "-font",
                   display_fonts_->name(full_display_size), "-anchor", "e", "-bg", COLOR_BG, "-fg",
                   COLOR_TEXT});
-    run(interp_, {"pack", display, "-fill", "both", "-expand", "1", "-padx", "8", "-pady", "8",
-                  "-ipady", "12"});
+    run(interp_, {"pack", display, "-fill", "both", "-expand", "1", "-padx", "8", "-pady",
+                  std::to_string(display_padding), "-ipady", "12"});
     run(interp_, {"bind", display, "<Configure>", "::calc::fit_display"});
     // Fonts must be closed before Tk frees its font tables with the main window.
     run(interp_, {"bind", display, "<Destroy>", "::calc::release_display_fonts"});
@@ -759,10 +768,19 @@ int CalculatorGUI::full_display_pixels() const {
 }
 
 void CalculatorGUI::show_display_font(int size) {
-    if (size != display_size_) {
-        run(interp_, {display, "configure", "-font", display_fonts_->name(size)});
-        display_size_ = size;
+    if (size == display_size_) {
+        return;
     }
+    run(interp_, {display, "configure", "-font", display_fonts_->name(size)});
+    display_size_ = size;
+    // The display and the keypad share the spare height by what each asks for; padding the
+    // display by what the smaller line gives up keeps the keypad from moving as it shrinks.
+    const int given_up =
+        display_fonts_->line_height(full_display_size) - display_fonts_->line_height(size);
+    const int above = display_padding + given_up / 2;
+    const int below = display_padding + given_up - given_up / 2;
+    run(interp_, {"pack", "configure", display, "-pady",
+                  list_of({std::to_string(above), std::to_string(below)})});
 }
 
 void CalculatorGUI::set_shown_text(Tcl_Obj* text) {

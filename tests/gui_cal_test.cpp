@@ -649,9 +649,15 @@ TEST_F(Display, ShowsEachTextWholeInTheLargestSizeThatFits) {
         {digits, Shown::cut},
         {std::string(1'000'000, '7'), Shown::cut},
     };
+    const auto keypad_top = [&] {
+        script("update");
+        return call({"winfo", "rooty", gui->buttons_frame});
+    };
+    const std::string top = keypad_top();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 30));
         set_display(c.text);
+        EXPECT_EQ(keypad_top(), top) << "the keypad moved with the display's font";
         switch (c.shown) {
         case Shown::at_full_size:
             EXPECT_EQ(font(), "Arial 42");
