@@ -11,11 +11,14 @@ calculator=${1:?usage: $0 path/to/calculator}
 
 work=$(mktemp -d)
 pid=
+clip_pid=
 cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
+    for p in $pid $clip_pid; do
+        if kill -0 "$p" 2>/dev/null; then
+            kill "$p" 2>/dev/null || true
+            wait "$p" 2>/dev/null || true
+        fi
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -50,6 +53,23 @@ xdotool windowfocus --sync "$window"
 # "7*6" and Return give "42.0"; "^1024" then overflows, and the report names "42.0^1024".
 xdotool key --delay 20 7 asterisk 6 Return asciicircum 1 0 2 4 Return
 wait_for_report '"42.0^1024"'
+
+# Copy and paste through the X server's CLIPBOARD, with xclip as the other program.
+clipboard() { timeout 10 xclip -selection clipboard -o 2>/dev/null || true; }
+xdotool key --delay 20 Escape 1 2 plus 3 ctrl+c
+[ "$(clipboard)" = "12+3" ] || fail "Ctrl+C did not copy \"12+3\" (got \"$(clipboard)\")"
+# xclip serves "+5++6" until the calculator takes the CLIPBOARD back with its next copy.
+printf '+5++6' | xclip -selection clipboard -i -quiet >/dev/null &
+clip_pid=$!
+for _ in $(seq 100); do
+    [ "$(clipboard)" = "+5++6" ] && break
+    sleep 0.1
+done
+# The paste goes through the key map, which drops the refused marks; Ctrl+Shift+C copies.
+xdotool key --delay 20 Escape ctrl+v ctrl+shift+c
+[ "$(clipboard)" = "5+6" ] || fail "Ctrl+V of \"+5++6\" did not give \"5+6\" (got \"$(clipboard)\")"
+xdotool key --delay 20 Return asciicircum 1 0 2 4 Return
+wait_for_report '"11.0^1024"'
 
 # A division by zero opens the error box; Space presses its OK button (Return would
 # also reach the calculator's own key map and evaluate again behind the box).
