@@ -59,7 +59,7 @@ clipboard() { timeout 10 xclip -selection clipboard -o 2>/dev/null || true; }
 xdotool key --delay 20 Escape 1 2 plus 3 ctrl+c
 [ "$(clipboard)" = "12+3" ] || fail "Ctrl+C did not copy \"12+3\" (got \"$(clipboard)\")"
 # xclip serves "+5++6" until the calculator takes the CLIPBOARD back with its next copy.
-printf '+5++6' | xclip -selection clipboard -i -quiet >/dev/null &
+printf '+5++6' | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
 clip_pid=$!
 for _ in $(seq 100); do
     [ "$(clipboard)" = "+5++6" ] && break
