@@ -309,8 +309,70 @@ TEST(CompInput, ArithmeticFailures) {
     }
 }
 
-// The evaluator is iterative across the marks of a group: a text of a million
-// terms neither overflows the stack nor takes quadratic time.
+/// The evaluation word for word as splitting defines it: split at the last occurrence of the
+/// first binary mark present, left part first, then the unary marks of what is left. It
+/// recurses once per mark, which short texts allow.
+Number split_evaluation(std::string_view text) {
+    using Routine = Number (*)(const Number&, const Number&);
+    const Routine routines[] = {calc::add, calc::sub,   calc::mul,
+                                calc::div, calc::power, calc::comb_num};
+    for (std::size_t m = 0; m < calc::binar_oper.size(); ++m) {
+        const std::size_t found = text.rfind(calc::binar_oper[m]);
+        if (found != std::string_view::npos) {
+            const Number left = split_evaluation(text.substr(0, found));
+            const Number right = split_evaluation(text.substr(found + 1));
+            return calc::round_result(routines[m](left, right));
+        }
+    }
+    const auto without = [](std::string_view from, std::string_view mark) {
+        std::string rest(from);
+        for (std::size_t at; (at = rest.find(mark)) != std::string::npos;) {
+            rest.erase(at, mark.size());
+        }
+        return rest;
+    };
+    if (text.find(ROOT) != std::string_view::npos) {
+        return calc::round_result(calc::sqr(split_evaluation(without(text, ROOT)), 2.0));
+    }
+    if (text.find('!') != std::string_view::npos) {
+        return calc::round_result(calc::factorial(calc::parse_number(without(text, "!"))));
+    }
+    return calc::parse_number(text);
+}
+
+/// What an evaluation ends in, as one comparable text.
+std::string outcome(const std::function<Number()>& evaluation) {
+    try {
+        return show(evaluation());
+    } catch (const CalculationError& error) {
+        return error.display_text();
+    } catch (const ArithmeticFailure& failure) {
+        return std::string("ArithmeticFailure: ") + failure.what();
+    }
+}
+
+// comp_input evaluates in one pass by precedence instead of splitting; on random texts of
+// all marks, exact integers ("0!", "2^0") and failures among them, it must end exactly as the
+// splits do: the same value and kind, or the same first failure.
+TEST(CompInput, OnePassMatchesSplitting) {
+    const std::string tokens[] = {"0",   "1",  "2",   "3",   "5", "9", ".",  "0.5", "1.5",
+                                  "+",   "-",  "*",   "/",   "^", "C", "!",  ROOT,  "inf",
+                                  "nan", "64", "171", "1e5", "e", " ", "0!", "2^0"};
+    std::mt19937_64 random(23);
+    for (int i = 0; i < 200'000; ++i) {
+        std::string text;
+        for (int n = static_cast<int>(random() % 13); n > 0; --n) {
+            text += tokens[random() % std::size(tokens)];
+        }
+        ASSERT_EQ(outcome([&] { return calc::comp_input(text); }),
+                  outcome([&] { return split_evaluation(text); }))
+            << text;
+    }
+}
+
+// The evaluator holds at most one waiting operation per mark: a text of a million terms
+// neither overflows the stack nor takes quadratic time, also when the marks climb the
+// precedence over and over so that all six wait at once.
 TEST(CompInput, MillionTerms) {
     std::string ones;
     std::string chain;
@@ -329,6 +391,12 @@ TEST(CompInput, MillionTerms) {
     EXPECT_EQ(evaluate(chain), "2.25"); // 1.5 * (1.5/1.5) * ... * 1.5
     EXPECT_NO_THROW(calc::comp_input(mixed));
     EXPECT_EQ(evaluate(std::string(1000000, '!') + "3"), "6.0");
+    std::string staircase = "1";
+    for (int i = 0; i < 1000000; ++i) {
+        staircase += "+-*/^C"[i % 6];
+        staircase += '1';
+    }
+    EXPECT_EQ(evaluate(staircase), "1.0"); // 1 + (1 - 1*(1/(1^(1C1)))) + ...
     std::string roots;
     for (int i = 0; i < 1000000; ++i) {
         roots += ROOT;
