@@ -1,16 +1,22 @@
-// Throughput of the evaluator on long expressions of three shapes, from 10^3 to 10^6
+// Throughput of the evaluator on long expressions of three shapes, from 10^3 to 10^7
 // terms. The figure to watch is bytes per second: it must hold steady as the text grows,
 // since the evaluator's work is meant to be linear in the length of its text.
+//
+//   comp_input_bench --print SHAPE TERMS   writes one such text as a line (SHAPE: ones,
+//                                          products or mixed), for timing whole processes
 #include "calc_library.hpp"
 
 #include <array>
 #include <benchmark/benchmark.h>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -87,16 +93,57 @@ void BM_mixed_decimals(benchmark::State& state) {
     run(state, mixed(static_cast<std::size_t>(state.range(0))), false);
 }
 
+/// The text of a shape named on the command line; empty for an unknown name.
+std::string shape_text(std::string_view shape, std::size_t terms) {
+    if (shape == "ones") {
+        return ones(terms);
+    }
+    if (shape == "products") {
+        return products(terms);
+    }
+    if (shape == "mixed") {
+        return mixed(terms);
+    }
+    return "";
+}
+
+int print_text(std::string_view shape, std::string_view terms_text) {
+    std::size_t terms = 0;
+    const auto [end, error] =
+        std::from_chars(terms_text.data(), terms_text.data() + terms_text.size(), terms);
+    const std::string text = error == std::errc{} && end == terms_text.data() + terms_text.size()
+                                 ? shape_text(shape, terms)
+                                 : "";
+    if (text.empty() || terms == 0) {
+        std::fprintf(stderr, "usage: comp_input_bench --print ones|products|mixed TERMS\n");
+        return 2;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 } // namespace
 
-BENCHMARK(BM_ones)->RangeMultiplier(10)->Range(1'000, 1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ones)->RangeMultiplier(10)->Range(1'000, 10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_mul_div_decimals)
     ->RangeMultiplier(10)
-    ->Range(1'000, 1'000'000)
+    ->Range(1'000, 10'000'000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_mixed_decimals)
     ->RangeMultiplier(10)
-    ->Range(1'000, 1'000'000)
+    ->Range(1'000, 10'000'000)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string_view(argv[1]) == "--print") {
+        return print_text(argv[2], argv[3]);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
