@@ -360,33 +360,32 @@ double convert_numeral(std::string_view text) {
 }
 
 // The exact product P = x * 10^5 is to be rounded to an integer n, ties to even, and n / 10^5
-// converted to the nearest double. With y = fl(P) and |y| < 2^52, every half-integer is a
+// converted to the nearest double. With y = fl(P) and |y| < 2^51, every half-integer is a
 // double, and rounding to nearest is monotonic: P below (above) a half-integer h gives y at
 // most (at least) h. So y and P lie on the same side of every half-integer, and the integer
 // nearest y is the one nearest P, unless y is itself a half-integer. Then the error
 // e = P - y decides: fma gives it exactly, since P and y are both multiples of the last place
 // of x (10^5 is an integer) and |e| is at most half a last place of y, at most 2^17 times
-// that of x, which 53 bits hold, subnormal x included. Last, |n| <= 2^52 and 10^5 are
+// that of x, which 53 bits hold, subnormal x included. Last, |n| <= 2^51 and 10^5 are
 // doubles, so one IEEE division is the correctly rounded n / 10^5, the same double that
 // reading the decimal text gives.
 inline std::optional<double> scaled_rounding(double x) {
     constexpr double SCALE = 1e5;
+    // Between 2^52 and 2^53 the doubles are the integers: adding and taking away 1.5 * 2^52
+    // rounds |y| < 2^51 to the nearest integer, ties to even, without a branch or a conversion
+    // (which way a result rounds is as good as random, and a conversion is slow).
+    constexpr double INTEGER_ROUNDING = 0x1.8p52;
     const double y = x * SCALE;
-    if (!(std::fabs(y) < 0x1p52)) {
+    if (!(std::fabs(y) < 0x1p51)) {
         return std::nullopt;
     }
-    double below = static_cast<double>(static_cast<std::int64_t>(y)); // exact below 2^52
-    if (below > y) {
-        below -= 1.0;
-    }
-    const double fraction = y - below; // exact: y's own bits below the point
-    double n = below;
-    if (fraction > 0.5) {
-        n = below + 1.0;
-    } else if (fraction == 0.5) {
+    double n = (y + INTEGER_ROUNDING) - INTEGER_ROUNDING;
+    if (std::fabs(y - n) == 0.5) {
+        // Only an exact tie goes to even; otherwise the error says which side P lies on.
         const double error = std::fma(x, SCALE, -y);
-        const bool below_is_even = (static_cast<std::int64_t>(below) & 1) == 0;
-        n = (error > 0.0 || (error == 0.0 && !below_is_even)) ? below + 1.0 : below;
+        if (error != 0.0) {
+            n = error > 0.0 ? y + 0.5 : y - 0.5;
+        }
     }
     return std::copysign(n / SCALE, x);
 }

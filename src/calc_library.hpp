@@ -100,7 +100,7 @@ Number round_result(const Number& value);
 
 /// round_result's two ways of rounding a finite double x to five places, public so that
 /// the tests and the fuzz target can hold them to each other. The scaled one is exact
-/// where it answers, and gives no answer once |x| * 10^5 reaches 2^52.
+/// where it answers, and gives no answer once |x| * 10^5 reaches 2^51.
 std::optional<double> round_by_scaling(double x);
 /// The reference: the fixed-point decimal text of x, read back.
 double round_by_conversion(double x);

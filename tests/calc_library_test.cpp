@@ -494,8 +494,8 @@ void expect_roundings_agree(const std::vector<double>& values) {
     EXPECT_EQ(disagreements, 0u) << "first at " << std::hexfloat << first;
 }
 
-// Below this magnitude x * 10^5 stays under 2^52 and the scaled rounding must answer.
-constexpr double SCALED_LIMIT = 0x1p52 / 1e5;
+// Below this magnitude x * 10^5 stays under 2^51 and the scaled rounding must answer.
+constexpr double SCALED_LIMIT = 0x1p51 / 1e5;
 
 // Random significands at every binary exponent the scaled rounding covers, subnormals
 // included, with both signs.
