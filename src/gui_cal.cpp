@@ -239,6 +239,11 @@ int display_written_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const 
                    [&] { gui_of(gui).fit_display(); });
 }
 
+int open_display_fonts_cmd(void* gui, Tcl_Interp* interp, int objc,
+                           Tcl_Obj* const objv[]) noexcept {
+    return guarded(interp, objc, objv, 0, "", [&] { gui_of(gui).open_display_fonts(); });
+}
+
 int release_display_fonts_cmd(void* gui, Tcl_Interp* interp, int objc,
                               Tcl_Obj* const objv[]) noexcept {
     return guarded(interp, objc, objv, 0, "", [&] { gui_of(gui).release_display_fonts(); });
@@ -273,6 +278,7 @@ constexpr Command commands[] = {
     {"::calc::paste_clipboard", paste_clipboard_cmd},
     {"::calc::fit_display", fit_display_cmd},
     {"::calc::display_written", display_written_cmd},
+    {"::calc::open_display_fonts", open_display_fonts_cmd},
     {"::calc::release_display_fonts", release_display_fonts_cmd},
 };
 
@@ -374,6 +380,17 @@ public:
     /// The width of text at size in pixels, by Tk's own metrics.
     int width(int size, std::string_view text) {
         return Tk_TextWidth(open(size).font, text.data(), static_cast<Tcl_Size>(text.size()));
+    }
+
+    /// Opens the first size from smallest to largest pixels not yet open; false if none was.
+    bool open_next(int smallest, int largest) {
+        for (int pixels = smallest; pixels <= largest; ++pixels) {
+            if (fonts_.find(-pixels) == fonts_.end()) {
+                open(-pixels);
+                return true;
+            }
+        }
+        return false;
     }
 
     /// The height of a line of text at size in pixels.
@@ -489,6 +506,7 @@ void CalculatorGUI::unhook_display() noexcept {
     // Tk's commands are gone once the main window is; so is the display with its bindings.
     try_run(interp_,
             {"trace", "remove", "variable", display_var, "write", "::calc::display_written"});
+    try_run(interp_, {"after", "cancel", "::calc::open_display_fonts"});
     if (Tk_MainWindow(interp_) != nullptr) {
         try_run(interp_, {"bind", display, "<Configure>", ""});
         try_run(interp_, {"bind", display, "<Destroy>", ""});
@@ -552,6 +570,7 @@ void CalculatorGUI::build_display() {
     run(interp_, {"bind", display, "<Destroy>", "::calc::release_display_fonts"});
     run(interp_, {"trace", "add", "variable", display_var, "write", "::calc::display_written"});
     fit_display();
+    run(interp_, {"after", "1", "::calc::open_display_fonts"});
 }
 
 void CalculatorGUI::build_display_menu() {
@@ -623,25 +642,20 @@ void CalculatorGUI::set_display_text(std::string_view text) {
 }
 
 void CalculatorGUI::append_symbol(std::string_view symbol) {
-    std::string text = display_text();
-    if (accepts(text, symbol)) {
-        text.append(symbol);
-        set_display_text(text);
+    if (!accepts(text_of(display_value()), symbol)) {
+        return;
+    }
+    // In place while no one else holds the text, so that a long text is not copied.
+    if (Tcl_SetVar2Ex(interp_, display_var.c_str(), nullptr, TclObj(symbol).get(),
+                      TCL_GLOBAL_ONLY | TCL_APPEND_VALUE | TCL_LEAVE_ERR_MSG) == nullptr) {
+        throw std::runtime_error(Tcl_GetStringResult(interp_));
     }
 }
 
 void CalculatorGUI::backspace() {
-    std::string text = display_text();
-    if (text.empty()) {
-        return;
-    }
-    // Step back over continuation bytes so a multi-byte character such as the root goes whole.
-    std::size_t last = text.size() - 1;
-    while (last > 0 && is_utf8_continuation(text[last])) {
-        --last;
-    }
-    text.erase(last);
-    set_display_text(text);
+    const std::string_view text = text_of(display_value());
+    // The last character whole, although the root takes three bytes.
+    set_display_text(text.substr(0, text.size() - last_characters(text, 1).size()));
 }
 
 void CalculatorGUI::clear_display() {
@@ -736,6 +750,14 @@ void CalculatorGUI::fit_display() {
     }
     show_display_font(size_that_fits(*display_fonts_, text, width, full_display_pixels()));
     set_shown_text(value);
+}
+
+void CalculatorGUI::open_display_fonts() {
+    // One size at a time, between events: a key press never waits on more than one.
+    if (display_fonts_ &&
+        display_fonts_->open_next(-smallest_display_size, full_display_pixels() - 1)) {
+        run(interp_, {"after", "1", "::calc::open_display_fonts"});
+    }
 }
 
 void CalculatorGUI::release_display_fonts() noexcept {

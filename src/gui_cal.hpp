@@ -87,6 +87,9 @@ public:
     /// Shows the display text in the largest font size at which it fits the display's
     /// width, down to a smallest size; a text too wide even then shows its right-hand end.
     void fit_display();
+    /// Opens one more size of the display's font ahead of need, and asks to be called again
+    /// while any size is still to open: opening one takes tenths of a millisecond.
+    void open_display_fonts();
     /// Closes the fonts the display was measured with; called when the display goes.
     void release_display_fonts() noexcept;
 

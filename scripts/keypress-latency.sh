@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Prints how long the calculator window takes from a key press to the end of the redraw
+# it causes (median and slowest of many presses), with display texts of up to a million
+# characters, and how long a paste of a megabyte takes, from another program (wish, which
+# hands it over in pieces) and from the calculator's own copy. Runs on a private Xvfb;
+# needs xvfb, xclip and wish.
+#
+#   scripts/keypress-latency.sh [path/to/keypress_latency]
+#                                      (default: build/tests/keypress_latency, built with the tests)
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+program=$(realpath "${1:-build/tests/keypress_latency}")
+
+owner=$(mktemp)
+xvfb_pid=
+owner_pid=
+cleanup() {
+    for p in $owner_pid $xvfb_pid; do
+        kill "$p" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -f "$owner"
+}
+trap cleanup EXIT
+
+source scripts/xvfb.sh
+start_xvfb
+xvfb_pid=$XVFB_PID
+
+cat >"$owner" <<'TCL'
+wm withdraw .
+clipboard clear
+clipboard append [string repeat 7 1000000]
+TCL
+wish "$owner" &
+owner_pid=$!
+for _ in $(seq 100); do
+    [ "$(xclip -selection clipboard -o 2>/dev/null | wc -c)" -eq 1000000 ] && break
+    sleep 0.1
+done
+
+"$program"
