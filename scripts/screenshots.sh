@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots of the calculator, basic and advanced, on a private
-# Xvfb: docs/screenshot-basic.png and docs/screenshot-advanced.png. A developer tool:
+# Takes the README's screenshots of the calculator on a private Xvfb: basic, advanced,
+# and a long result, shown whole in a smaller size (docs/screenshot-basic.png,
+# docs/screenshot-advanced.png, docs/screenshot-long-result.png). A developer tool:
 # needs xvfb, xdotool and ImageMagick's import.
 #
 #   scripts/screenshots.sh [path/to/calculator]      (default: build/calculator)
@@ -44,4 +45,10 @@ settle
 xdotool key --delay 30 5 C 2 minus 3 exclam
 settle
 import -window "$window" docs/screenshot-advanced.png
-echo "screenshots: docs/screenshot-basic.png docs/screenshot-advanced.png"
+
+xdotool mousemove --window "$window" 350 22 click 1
+xdotool key --delay 30 Escape 1 7 0 exclam Return
+settle
+import -window "$window" docs/screenshot-long-result.png
+echo "screenshots: docs/screenshot-basic.png docs/screenshot-advanced.png" \
+    "docs/screenshot-long-result.png"
