@@ -11,7 +11,6 @@
 #include <exception>
 #include <initializer_list>
 #include <map>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tcl.h>
@@ -654,6 +653,9 @@ void CalculatorGUI::append_symbol(std::string_view symbol) {
 
 void CalculatorGUI::backspace() {
     const std::string_view text = text_of(display_value());
+    if (text.empty()) {
+        return;
+    }
     // The last character whole, although the root takes three bytes.
     set_display_text(text.substr(0, text.size() - last_characters(text, 1).size()));
 }
