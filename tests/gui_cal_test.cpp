@@ -884,6 +884,16 @@ TEST_F(Clipboard, RightClickOpensAMenuThatCopiesAndPastes) {
     script("update");
     EXPECT_EQ(call({"winfo", "ismapped", gui->display_menu}), "0");
     EXPECT_EQ(gui->display_text(), "12+3");
+    // So does a click elsewhere, which the open menu's grab takes.
+    call({"event", "generate", gui->display, "<ButtonPress-3>", "-x", "20", "-y", "20"});
+    script("update");
+    EXPECT_EQ(call({"winfo", "ismapped", gui->display_menu}), "1");
+    for (const char* event : {"<ButtonPress-1>", "<ButtonRelease-1>"}) {
+        call({"event", "generate", gui->display_menu, event, "-x", "-50", "-y", "-50"});
+    }
+    script("update");
+    EXPECT_EQ(call({"winfo", "ismapped", gui->display_menu}), "0");
+    EXPECT_EQ(gui->display_text(), "12+3");
 
     call({gui->display_menu, "invoke", "0"});
     EXPECT_EQ(read_from_outside(), "12+3");
