@@ -1,6 +1,7 @@
 #!/bin/sh
-# Pipes a few lines into calc-eval (including invalid UTF-8, a NUL byte and a failing line
-# between good ones) and compares the output with the expected lines, byte for byte.
+# Gives calc-eval a few lines (including invalid UTF-8, a NUL byte and a failing line between
+# good ones), once through a pipe and once as a file, which it maps instead of reading, and
+# compares each output with the expected lines, byte for byte.
 # Usage: calc_eval_test.sh <path of calc-eval>
 set -eu
 tool=$1
@@ -19,13 +20,21 @@ printf '%s\n' \
 # The NUL byte cannot live in a shell string: printf writes it.
 printf "ValueError: could not convert string to float: '\\000'\n" >>"$scratch/expected"
 
-printf '7*6\n5/0\n1\377+2\n0!\r\n10^400\n2.5!\n  0.1+0.2  \n\n1+\000+2\n' | "$tool" >"$scratch/actual"
-if ! cmp -s "$scratch/expected" "$scratch/actual"; then
-    echo "calc-eval output differs:"
-    printf 'expected:\n'
-    od -c "$scratch/expected"
-    printf 'actual:\n'
-    od -c "$scratch/actual"
-    exit 1
-fi
+# The last line has no line end.
+printf '7*6\n5/0\n1\377+2\n0!\r\n10^400\n2.5!\n  0.1+0.2  \n\n1+\000+2' >"$scratch/input"
+
+check() {
+    if ! cmp -s "$scratch/expected" "$scratch/actual"; then
+        echo "calc-eval output differs, input $1:"
+        printf 'expected:\n'
+        od -c "$scratch/expected"
+        printf 'actual:\n'
+        od -c "$scratch/actual"
+        exit 1
+    fi
+}
+cat "$scratch/input" | "$tool" >"$scratch/actual"
+check "through a pipe"
+"$tool" <"$scratch/input" >"$scratch/actual"
+check "as a file"
 echo "calc-eval batch: ok"

@@ -9,6 +9,9 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -65,18 +68,64 @@ private:
     std::size_t end_ = 0;
 };
 
+/// A regular file mapped into memory whole, or nothing (not a regular file, empty, or the
+/// mapping failed). A text of many megabytes is then read where it lies: not copied, not
+/// grown a block at a time, and so as fast per byte at 10^7 terms as at 10^6.
+class MappedFile {
+public:
+    explicit MappedFile(int descriptor) {
+        struct stat status {};
+        if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+            return;
+        }
+        size_ = static_cast<std::size_t>(status.st_size);
+        void* const address =
+            mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+        if (address == MAP_FAILED) {
+            size_ = 0;
+            return;
+        }
+        address_ = address;
+    }
+    ~MappedFile() {
+        if (address_ != nullptr) {
+            munmap(address_, size_);
+        }
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool mapped() const noexcept { return address_ != nullptr; }
+    std::string_view text() const noexcept { return {static_cast<const char*>(address_), size_}; }
+
+private:
+    void* address_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+void print_result(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    std::cout << evaluate_line(line) << '\n';
+}
+
 } // namespace
 
 int main() {
     std::ios::sync_with_stdio(false);
-    LineReader lines(stdin);
-    std::string line;
-    while (lines.next(line)) {
-        std::string_view text = line;
-        if (!text.empty() && text.back() == '\r') {
-            text.remove_suffix(1);
+    if (const MappedFile file(STDIN_FILENO); file.mapped()) {
+        // The same lines as std::getline gives: a last line without "\n" counts.
+        for (std::string_view rest = file.text(); !rest.empty();) {
+            const std::size_t newline = rest.find('\n');
+            print_result(rest.substr(0, newline));
+            rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
         }
-        std::cout << evaluate_line(text) << '\n';
+    } else {
+        LineReader lines(stdin);
+        for (std::string line; lines.next(line);) {
+            print_result(line);
+        }
     }
     std::cout.flush();
     return std::cout && !std::ferror(stdin) ? 0 : 1;
