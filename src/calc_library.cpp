@@ -550,7 +550,8 @@ Number comp_input(std::string_view text) {
     // mark may still extend its right operand, and it is carried out, left operand and right
     // operand complete, exactly where the splits would carry it out. The waiting marks bind
     // ever tighter from the bottom up, so there are at most six of them, whatever the text.
-    // The waiting operations, on top of a mark that binds looser than even the end of the text.
+    //
+    // They wait on top of a mark that binds looser than even the end of the text.
     std::array<int, binar_oper.size() + 1> marks{-2};
     std::array<Term, binar_oper.size() + 1> lefts{};
     size_t top = 0;
