@@ -4,6 +4,7 @@
 // a broken invariant on the result text, two roundings that disagree) aborts so that
 // libFuzzer keeps the input.
 #include "calc_library.hpp"
+#include "split_evaluation.hpp"
 
 #include <bit>
 #include <charconv>
@@ -187,6 +188,20 @@ double double_from_bits(std::uint64_t bits) {
     return (bits >> 63) != 0 ? -x : x;
 }
 
+/// The one-pass evaluation must end as splitting at the marks ends: the same result text, or
+/// the same first failure. The splitting recurses once per mark, hence the bound on length.
+void check_against_splitting(std::string_view text) {
+    if (text.size() > 512 || !is_valid_utf8(text)) {
+        return;
+    }
+    const std::string one_pass = calc::reference::outcome([&] { return calc::comp_input(text); });
+    const std::string split =
+        calc::reference::outcome([&] { return calc::reference::split_evaluation(text); });
+    if (one_pass != split) {
+        fail("evaluation differs from splitting at the marks", one_pass + " / " + split);
+    }
+}
+
 void check_result(const calc::Number& value) {
     const std::string text = calc::format_result(value);
     check_text_alphabet(text);
@@ -225,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("strip_white_space left its input", text);
     }
     check_plain_numeral(text);
+    check_against_splitting(text);
     if (size >= sizeof(std::uint64_t)) {
         std::uint64_t bits = 0;
         std::memcpy(&bits, data, sizeof bits);

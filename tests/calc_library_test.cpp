@@ -2,6 +2,7 @@
 // routines' edge values, combinations counted exactly. Doubles are compared through
 // their display text or their bits, so -0.0 and 0.0 differ.
 #include "calc_library.hpp"
+#include "split_evaluation.hpp"
 
 #include <bit>
 #include <charconv>
@@ -309,48 +310,6 @@ TEST(CompInput, ArithmeticFailures) {
     }
 }
 
-/// The evaluation word for word as splitting defines it: split at the last occurrence of the
-/// first binary mark present, left part first, then the unary marks of what is left. It
-/// recurses once per mark, which short texts allow.
-Number split_evaluation(std::string_view text) {
-    using Routine = Number (*)(const Number&, const Number&);
-    const Routine routines[] = {calc::add, calc::sub,   calc::mul,
-                                calc::div, calc::power, calc::comb_num};
-    for (std::size_t m = 0; m < calc::binar_oper.size(); ++m) {
-        const std::size_t found = text.rfind(calc::binar_oper[m]);
-        if (found != std::string_view::npos) {
-            const Number left = split_evaluation(text.substr(0, found));
-            const Number right = split_evaluation(text.substr(found + 1));
-            return calc::round_result(routines[m](left, right));
-        }
-    }
-    const auto without = [](std::string_view from, std::string_view mark) {
-        std::string rest(from);
-        for (std::size_t at; (at = rest.find(mark)) != std::string::npos;) {
-            rest.erase(at, mark.size());
-        }
-        return rest;
-    };
-    if (text.find(ROOT) != std::string_view::npos) {
-        return calc::round_result(calc::sqr(split_evaluation(without(text, ROOT)), 2.0));
-    }
-    if (text.find('!') != std::string_view::npos) {
-        return calc::round_result(calc::factorial(calc::parse_number(without(text, "!"))));
-    }
-    return calc::parse_number(text);
-}
-
-/// What an evaluation ends in, as one comparable text.
-std::string outcome(const std::function<Number()>& evaluation) {
-    try {
-        return show(evaluation());
-    } catch (const CalculationError& error) {
-        return error.display_text();
-    } catch (const ArithmeticFailure& failure) {
-        return std::string("ArithmeticFailure: ") + failure.what();
-    }
-}
-
 // comp_input evaluates in one pass by precedence instead of splitting; on random texts of
 // all marks, exact integers ("0!", "2^0") and failures among them, it must end exactly as the
 // splits do: the same value and kind, or the same first failure.
@@ -364,8 +323,8 @@ TEST(CompInput, OnePassMatchesSplitting) {
         for (int n = static_cast<int>(random() % 13); n > 0; --n) {
             text += tokens[random() % std::size(tokens)];
         }
-        ASSERT_EQ(outcome([&] { return calc::comp_input(text); }),
-                  outcome([&] { return split_evaluation(text); }))
+        ASSERT_EQ(calc::reference::outcome([&] { return calc::comp_input(text); }),
+                  calc::reference::outcome([&] { return calc::reference::split_evaluation(text); }))
             << text;
     }
 }
