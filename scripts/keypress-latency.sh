@@ -12,21 +12,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/tests/keypress_latency}")
 
-owner=$(mktemp)
-xvfb_pid=
-owner_pid=
-cleanup() {
-    for p in $owner_pid $xvfb_pid; do
-        kill "$p" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -f "$owner"
-}
-trap cleanup EXIT
-
 source scripts/xvfb.sh
 start_xvfb
-xvfb_pid=$XVFB_PID
+owner=$(mktemp)
+remove_on_exit "$owner"
 
 cat >"$owner" <<'TCL'
 wm withdraw .
@@ -34,7 +23,7 @@ clipboard clear
 clipboard append [string repeat 7 1000000]
 TCL
 wish "$owner" &
-owner_pid=$!
+end_on_exit $!
 for _ in $(seq 100); do
     [ "$(xclip -selection clipboard -o 2>/dev/null | wc -c)" -eq 1000000 ] && break
     sleep 0.1

@@ -24,14 +24,9 @@ man -w calculator >/dev/null 2>&1 || [ -f /usr/share/man/man1/calculator.1.gz ] 
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends xvfb xauth x11-utils >/dev/null
 source scripts/xvfb.sh
 start_xvfb
-calculator_pid=
-cleanup() {
-    [ -z "$calculator_pid" ] || kill "$calculator_pid" 2>/dev/null || true
-    kill "$XVFB_PID" 2>/dev/null || true
-}
-trap cleanup EXIT
 /usr/bin/calculator &
 calculator_pid=$!
+end_on_exit "$calculator_pid"
 for _ in $(seq 100); do
     xwininfo -root -tree 2>/dev/null | grep -q '"Calculator"' && break
     kill -0 "$calculator_pid" 2>/dev/null || fail "the installed calculator exited"
@@ -41,7 +36,6 @@ xwininfo -root -tree | grep -q '"Calculator"' || fail "no window \"Calculator\" 
 echo "package-check: the installed calculator opened its window"
 kill "$calculator_pid"
 wait "$calculator_pid" 2>/dev/null || true
-calculator_pid=
 
 "${sudo_cmd[@]}" apt-get purge -y -q calculator
 left=$(echo "$files" | while read -r path; do [ -e "$path" ] && echo "$path"; done || true)

@@ -11,24 +11,11 @@ cd "$(dirname "$0")/.."
 calculator=$(realpath "${1:-build/calculator}")
 command -v import >/dev/null || { echo "screenshots: needs ImageMagick (import)" >&2; exit 1; }
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    for p in $app_pid $xvfb_pid; do
-        kill "$p" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 source scripts/xvfb.sh
 start_xvfb
-xvfb_pid=$XVFB_PID
 
 "$calculator" &
-app_pid=$!
+end_on_exit $!
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Calculator$' | head -n 1)
 xdotool windowfocus --sync "$window"
 

@@ -7,22 +7,10 @@ set -euo pipefail
 
 calculator=$(realpath "${1:-build/calculator}")
 runs=5
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-watch_pid=
-cleanup() {
-    for p in $app_pid $watch_pid $xvfb_pid; do
-        kill "$p" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 start_xvfb
-xvfb_pid=$XVFB_PID
+work=$(mktemp -d)
+remove_on_exit "$work"
 
 now_ns() { date +%s%N; }
 
@@ -32,11 +20,13 @@ for run in $(seq "$runs"); do
     # Reports every window mapped on the root: the calculator's is the only one.
     stdbuf -oL xev -root -event substructure >"$work/events$run" &
     watch_pid=$!
+    end_on_exit "$watch_pid"
     exec 4<"$work/events$run"
     sleep 0.2 # lets xev select its events before the program starts
     start=$(now_ns)
     "$calculator" 2>/dev/null &
     app_pid=$!
+    end_on_exit "$app_pid"
     mapped=
     while IFS= read -r -t 20 line <&4; do
         if [[ $line == MapNotify* ]]; then
@@ -49,7 +39,6 @@ for run in $(seq "$runs"); do
     exec 4<&-
     kill "$app_pid" "$watch_pid" 2>/dev/null || true
     wait "$app_pid" "$watch_pid" 2>/dev/null || true
-    app_pid= watch_pid=
     times+=($(((end - start) / 1000000)))
 done
 

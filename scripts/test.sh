@@ -11,20 +11,11 @@ build=${CALC_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCALC_TESTS=ON -DCALC_TK="${CALC_TK:-auto}"
 cmake --build "$build" -j"$(nproc)"
 
-xvfb_pid=
-stop_xvfb() {
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-}
-trap stop_xvfb EXIT
-
 if [ -z "${DISPLAY:-}" ]; then
     source scripts/xvfb.sh
     start_xvfb
-    xvfb_pid=$XVFB_PID
     echo "test: started Xvfb on $DISPLAY"
 fi
 
 ctest --test-dir "$build" --output-on-failure --timeout 600
+grep -h -m 1 "^window tests ran on" "$build/Testing/Temporary/LastTest.log" || true

@@ -5,6 +5,7 @@
 #include "gui_cal.hpp"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
@@ -22,8 +23,20 @@ class Window : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Tcl_FindExecutable(nullptr); }
 
+    /// Names the Tcl and Tk the tests run on, as loaded, not as compiled against.
+    void report_toolkit_once() {
+        static bool reported = false;
+        if (!reported) {
+            reported = true;
+            std::printf("window tests ran on Tcl %s, Tk %s\n",
+                        Tcl_GetVar(interp.get(), "tcl_patchLevel", TCL_GLOBAL_ONLY),
+                        Tcl_GetVar(interp.get(), "tk_patchLevel", TCL_GLOBAL_ONLY));
+        }
+    }
+
     void SetUp() override {
         interp = calc::create_tk_interpreter();
+        report_toolkit_once();
         calc::install_failure_report(interp.get());
         gui = std::make_unique<calc::CalculatorGUI>(interp.get());
         script("focus -force .; update");

@@ -6,17 +6,8 @@
 set -euo pipefail
 
 tests=${1:?usage: $0 path/to/gui_cal_test}
-report=$(mktemp)
-Xvfb -displayfd 3 -dpi 192 -screen 0 1280x800x24 -nolisten tcp 3>"$report" >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$report"' EXIT
-for _ in $(seq 200); do
-    [ -s "$report" ] && break
-    sleep 0.05
-done
-[ -s "$report" ] || { echo "high_dpi: Xvfb did not start" >&2; exit 1; }
-DISPLAY=":$(cat "$report")"
-export DISPLAY
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
+start_xvfb -dpi 192
 
 [[ $(xdpyinfo) == *"resolution:    192x192 dots per inch"* ]] ||
     { echo "high_dpi: the X server is not at 192 dpi" >&2; exit 1; }
