@@ -68,24 +68,31 @@ private:
     std::size_t end_ = 0;
 };
 
-/// A regular file mapped into memory whole, or nothing (not a regular file, empty, or the
-/// mapping failed). A text of many megabytes is then read where it lies: not copied, not
-/// grown a block at a time, and so as fast per byte at 10^7 terms as at 10^6.
+/// The rest of a regular file, from its read position on, mapped into memory; or nothing (not
+/// a regular file, nothing left, or the mapping failed). A text of many megabytes is then read
+/// where it lies: not copied, not grown a block at a time, and so as fast per byte at 10^7
+/// terms as at 10^6. The read position moves to the end, as reading it all would move it.
 class MappedFile {
 public:
     explicit MappedFile(int descriptor) {
         struct stat status {};
-        if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+        if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
             return;
         }
+        const off_t position = lseek(descriptor, 0, SEEK_CUR);
+        if (position < 0 || position >= status.st_size) {
+            return;
+        }
+        // Mapped from the start, since a mapping begins on a page boundary.
         size_ = static_cast<std::size_t>(status.st_size);
         void* const address =
             mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
         if (address == MAP_FAILED) {
-            size_ = 0;
             return;
         }
         address_ = address;
+        start_ = static_cast<std::size_t>(position);
+        lseek(descriptor, 0, SEEK_END);
     }
     ~MappedFile() {
         if (address_ != nullptr) {
@@ -96,11 +103,14 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     bool mapped() const noexcept { return address_ != nullptr; }
-    std::string_view text() const noexcept { return {static_cast<const char*>(address_), size_}; }
+    std::string_view text() const noexcept {
+        return std::string_view(static_cast<const char*>(address_), size_).substr(start_);
+    }
 
 private:
     void* address_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t start_ = 0;
 };
 
 void print_result(std::string_view line) {
