@@ -10,15 +10,16 @@
 #    start-up (the time for the one-line text "1") subtracted, and how many times as fast
 #    calc-eval is; then calc-eval's time per byte at 10^7 terms against 10^6.
 #
-# Wall-clock times are the medians of CALC_BENCH_RUNS runs (default 7; bc 3). On a loaded
-# machine the medians move; the ratios of the side-by-side runs move less.
+# Wall-clock times are the fastest of CALC_BENCH_RUNS runs (default 9; CALC_BENCH_LONG_RUNS,
+# default 5, for bc and the 10^7-term texts): on a shared machine interference only ever adds
+# time, and the fastest run moves least from one invocation to the next.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 jobs=${CALC_BUILD_JOBS:-2}
-runs=${CALC_BENCH_RUNS:-7}
-bc_runs=${CALC_BENCH_BC_RUNS:-3}
+runs=${CALC_BENCH_RUNS:-9}
+long_runs=${CALC_BENCH_LONG_RUNS:-5}
 
 "$root/scripts/install-deps.sh" bench
 
@@ -77,21 +78,21 @@ run_once() {
     echo $((${stop//[.,]/} - ${start//[.,]/}))
 }
 
-# The median wall time of n runs, in microseconds.
-median_time() {
+# The fastest wall time of n runs, in microseconds.
+fastest_time() {
     local n=$1 input=$2
     shift 2
     for ((i = 0; i < n; ++i)); do
         run_once "$input" "$@"
-    done | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
+    done | sort -n | head -n 1
 }
 
 echo 1 >"$scratch/start-up.txt"
-calc_start=$(median_time "$runs" "$scratch/start-up.txt" "$calc_eval")
-bc_start=$(median_time "$runs" "$scratch/start-up.txt" bc -l)
+calc_start=$(fastest_time "$runs" "$scratch/start-up.txt" "$calc_eval")
+bc_start=$(fastest_time "$runs" "$scratch/start-up.txt" bc -l)
 
 echo
-echo "Whole processes, 10^6 terms, medians of $runs runs (bc: $bc_runs), start-up subtracted"
+echo "Whole processes, 10^6 terms, fastest of $runs runs (bc: $long_runs), start-up subtracted"
 echo "(calc-eval $((calc_start / 1000)).$(((calc_start % 1000) / 100)) ms, bc -l $((bc_start / 1000)).$(((bc_start % 1000) / 100)) ms); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-10s %10s %12s %12s %12s %10s\n' shape MB "calc-eval ms" "bc -l ms" "calc MB/s" "bc / calc"
 for shape in ones products mixed; do
@@ -103,8 +104,8 @@ for shape in ones products mixed; do
         exit 1
     fi
     bytes=$(stat -c %s "$text")
-    calc=$(($(median_time "$runs" "$text" "$calc_eval") - calc_start))
-    bc=$(($(median_time "$bc_runs" "$text" bc -l) - bc_start))
+    calc=$(($(fastest_time "$runs" "$text" "$calc_eval") - calc_start))
+    bc=$(($(fastest_time "$long_runs" "$text" bc -l) - bc_start))
     awk -v s="$shape" -v b="$bytes" -v c="$calc" -v d="$bc" 'BEGIN {
         printf "%-10s %10.2f %12.2f %12.2f %12.1f %10.1f\n", s, b / 1e6, c / 1e3, d / 1e3, b / c, d / c
     }'
@@ -117,8 +118,8 @@ for shape in ones products mixed; do
     small=$scratch/$shape.1e6.txt
     large=$scratch/$shape.1e7.txt
     "$bench" --print "$shape" 10000000 >"$large"
-    small_time=$(($(median_time "$runs" "$small" "$calc_eval") - calc_start))
-    large_time=$(($(median_time 3 "$large" "$calc_eval") - calc_start))
+    small_time=$(($(fastest_time "$runs" "$small" "$calc_eval") - calc_start))
+    large_time=$(($(fastest_time "$long_runs" "$large" "$calc_eval") - calc_start))
     awk -v s="$shape" -v b1="$(stat -c %s "$small")" -v b2="$(stat -c %s "$large")" \
         -v t1="$small_time" -v t2="$large_time" 'BEGIN {
         printf "%-10s %12.2f %12.2f %12.2f\n", s, t1 * 1e3 / b1, t2 * 1e3 / b2, (t2 / b2) / (t1 / b1)
