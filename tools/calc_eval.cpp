@@ -4,7 +4,7 @@
 // It never stops early. For benchmarks, scripted checks and fuzz reproduction.
 #include "calc_library.hpp"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -30,22 +30,19 @@ std::string evaluate_line(std::string_view line) {
 }
 
 /// The lines of a file, read in large blocks: a line of many megabytes then costs a memchr
-/// and a copy per block, where std::getline takes several instructions per byte.
+/// and a copy per block, where std::getline takes several instructions per byte. Each read
+/// takes what is there, so lines typed or piped one at a time are answered as they come.
 class LineReader {
 public:
-    explicit LineReader(std::FILE* input) : input_(input), block_(1 << 20) {}
+    explicit LineReader(int descriptor) : descriptor_(descriptor), block_(1 << 20) {}
 
     /// The next line without its "\n"; false at the end of the input or on a read error.
     bool next(std::string& line) {
         line.clear();
         bool any = false;
         for (;;) {
-            if (start_ == end_) {
-                start_ = 0;
-                end_ = std::fread(block_.data(), 1, block_.size(), input_);
-                if (end_ == 0) {
-                    return any;
-                }
+            if (start_ == end_ && !fill()) {
+                return any;
             }
             const char* const begin = block_.data() + start_;
             const auto* const newline =
@@ -61,11 +58,25 @@ public:
         }
     }
 
+    bool failed() const noexcept { return failed_; }
+
 private:
-    std::FILE* input_;
+    bool fill() {
+        ssize_t got = 0;
+        do {
+            got = read(descriptor_, block_.data(), block_.size());
+        } while (got < 0 && errno == EINTR);
+        failed_ = got < 0;
+        start_ = 0;
+        end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+        return end_ > 0;
+    }
+
+    int descriptor_;
     std::vector<char> block_;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
+    bool failed_ = false;
 };
 
 /// The rest of a regular file, from its read position on, mapped into memory; or nothing (not
@@ -124,6 +135,7 @@ void print_result(std::string_view line) {
 
 int main() {
     std::ios::sync_with_stdio(false);
+    bool read_failed = false;
     if (const MappedFile file(STDIN_FILENO); file.mapped()) {
         // The same lines as std::getline gives: a last line without "\n" counts.
         for (std::string_view rest = file.text(); !rest.empty();) {
@@ -132,11 +144,12 @@ int main() {
             rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
         }
     } else {
-        LineReader lines(stdin);
+        LineReader lines(STDIN_FILENO);
         for (std::string line; lines.next(line);) {
             print_result(line);
         }
+        read_failed = lines.failed();
     }
     std::cout.flush();
-    return std::cout && !std::ferror(stdin) ? 0 : 1;
+    return std::cout && !read_failed ? 0 : 1;
 }
