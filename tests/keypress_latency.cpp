@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,20 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+/// Microseconds of processor time this process has used: the calculator's own share of a
+/// press, apart from the X server's and from waiting on it.
+double cpu_microseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+/// One key press: from the press to the end of its redraw, and the processor time it took.
+struct Timing {
+    double wall;
+    double cpu;
+};
 
 class Bench {
 public:
@@ -52,13 +67,15 @@ public:
 
     /// Microseconds from the press of keysym (with modifiers, as "Control-v") to the end of
     /// its redraw, on a display that held before.
-    double press(const std::string& before, const std::string& keysym) {
+    Timing press(const std::string& before, const std::string& keysym) {
         eval({"set", gui_.display_var, before});
         settle();
+        const double cpu_start = cpu_microseconds();
         const Clock::time_point start = Clock::now();
         eval({"event", "generate", ".", "<" + keysym + ">"});
         settle();
-        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        return {std::chrono::duration<double, std::micro>(Clock::now() - start).count(),
+                cpu_microseconds() - cpu_start};
     }
 
     std::string display_text() const { return gui_.display_text(); }
@@ -68,16 +85,27 @@ private:
     calc::CalculatorGUI gui_;
 };
 
-void report(const char* what, std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    std::printf("  %-58s %8.0f %8.0f\n", what, times[times.size() / 2], times.back());
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+void report(const char* what, const std::vector<Timing>& timings) {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (const Timing& timing : timings) {
+        wall.push_back(timing.wall);
+        cpu.push_back(timing.cpu);
+    }
+    std::printf("  %-58s %8.0f %8.0f %8.0f\n", what, median(wall),
+                *std::max_element(wall.begin(), wall.end()), median(cpu));
 }
 
 void measure_key_presses(Bench& bench) {
     constexpr int presses = 50;
     const std::string million(1'000'000, '7');
     const auto repeated = [&](const std::string& before, const char* keysym) {
-        std::vector<double> times;
+        std::vector<Timing> times;
         for (int i = 0; i < presses; ++i) {
             times.push_back(bench.press(before, keysym));
         }
@@ -85,7 +113,7 @@ void measure_key_presses(Bench& bench) {
     };
     // Every length from 10 to 24 characters takes a size of its own.
     const auto shrinking = [&](const char* keysym, std::size_t from, std::size_t to) {
-        std::vector<double> times;
+        std::vector<Timing> times;
         for (int round = 0; round < 4; ++round) {
             for (std::size_t length = from; length <= to; ++length) {
                 times.push_back(bench.press(std::string(length, '8'), keysym));
@@ -94,7 +122,8 @@ void measure_key_presses(Bench& bench) {
         return times;
     };
 
-    std::printf("key press to redraw, microseconds:                          median  slowest\n");
+    std::printf("key press to redraw, microseconds:                          median  slowest"
+                "  cpu med\n");
     report("digit on an empty display", repeated("", "KeyPress-7"));
     report("digit on 9 to 23 digits (a smaller size at each press)",
            shrinking("KeyPress-7", 9, 23));
@@ -108,7 +137,7 @@ void measure_key_presses(Bench& bench) {
 }
 
 void measure_paste(Bench& bench, const char* whose) {
-    const double microseconds = bench.press("", "Control-KeyPress-v");
+    const double microseconds = bench.press("", "Control-KeyPress-v").wall;
     std::printf("Ctrl+V of %zu characters from %s, to the end of the redraw: %.0f ms\n",
                 bench.display_text().size(), whose, microseconds / 1000);
 }
