@@ -192,22 +192,15 @@ int guarded(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int arity, cons
     return TCL_ERROR;
 }
 
+/// The command of a handler that takes no argument.
+template <void (CalculatorGUI::*handler)()>
+int handler_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
+    return guarded(interp, objc, objv, 0, "", [&] { (gui_of(gui).*handler)(); });
+}
+
 int append_symbol_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
     return guarded(interp, objc, objv, 1, "symbol",
                    [&] { gui_of(gui).append_symbol(text_of(objv[1])); });
-}
-
-int backspace_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
-    return guarded(interp, objc, objv, 0, "", [&] { gui_of(gui).backspace(); });
-}
-
-int clear_display_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
-    return guarded(interp, objc, objv, 0, "", [&] { gui_of(gui).clear_display(); });
-}
-
-int evaluate_expression_cmd(void* gui, Tcl_Interp* interp, int objc,
-                            Tcl_Obj* const objv[]) noexcept {
-    return guarded(interp, objc, objv, 0, "", [&] { gui_of(gui).evaluate_expression(); });
 }
 
 int on_key_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
@@ -216,36 +209,10 @@ int on_key_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) n
     });
 }
 
-int toggle_advanced_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
-    return guarded(interp, objc, objv, 0, "", [&] { gui_of(gui).toggle_advanced(); });
-}
-
-int copy_display_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
-    return guarded(interp, objc, objv, 0, "", [&] { gui_of(gui).copy_display(); });
-}
-
-int paste_clipboard_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
-    return guarded(interp, objc, objv, 0, "", [&] { gui_of(gui).paste_clipboard(); });
-}
-
-int fit_display_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
-    return guarded(interp, objc, objv, 0, "", [&] { gui_of(gui).fit_display(); });
-}
-
 /// The write trace of the display text, called with the variable's name and the operation.
 int display_written_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
     return guarded(interp, objc, objv, 3, "name index operation",
                    [&] { gui_of(gui).fit_display(); });
-}
-
-int open_display_fonts_cmd(void* gui, Tcl_Interp* interp, int objc,
-                           Tcl_Obj* const objv[]) noexcept {
-    return guarded(interp, objc, objv, 0, "", [&] { gui_of(gui).open_display_fonts(); });
-}
-
-int release_display_fonts_cmd(void* gui, Tcl_Interp* interp, int objc,
-                              Tcl_Obj* const objv[]) noexcept {
-    return guarded(interp, objc, objv, 0, "", [&] { gui_of(gui).release_display_fonts(); });
 }
 
 int report_failure_cmd(void*, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
@@ -268,17 +235,17 @@ struct Command {
 
 constexpr Command commands[] = {
     {"::calc::append_symbol", append_symbol_cmd},
-    {"::calc::backspace", backspace_cmd},
-    {"::calc::clear_display", clear_display_cmd},
-    {"::calc::evaluate_expression", evaluate_expression_cmd},
+    {"::calc::backspace", handler_cmd<&CalculatorGUI::backspace>},
+    {"::calc::clear_display", handler_cmd<&CalculatorGUI::clear_display>},
+    {"::calc::evaluate_expression", handler_cmd<&CalculatorGUI::evaluate_expression>},
     {"::calc::on_key", on_key_cmd},
-    {"::calc::toggle_advanced", toggle_advanced_cmd},
-    {"::calc::copy_display", copy_display_cmd},
-    {"::calc::paste_clipboard", paste_clipboard_cmd},
-    {"::calc::fit_display", fit_display_cmd},
+    {"::calc::toggle_advanced", handler_cmd<&CalculatorGUI::toggle_advanced>},
+    {"::calc::copy_display", handler_cmd<&CalculatorGUI::copy_display>},
+    {"::calc::paste_clipboard", handler_cmd<&CalculatorGUI::paste_clipboard>},
+    {"::calc::fit_display", handler_cmd<&CalculatorGUI::fit_display>},
     {"::calc::display_written", display_written_cmd},
-    {"::calc::open_display_fonts", open_display_fonts_cmd},
-    {"::calc::release_display_fonts", release_display_fonts_cmd},
+    {"::calc::open_display_fonts", handler_cmd<&CalculatorGUI::open_display_fonts>},
+    {"::calc::release_display_fonts", handler_cmd<&CalculatorGUI::release_display_fonts>},
 };
 
 /// A key's background, and its background under the pointer.
