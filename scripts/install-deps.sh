@@ -82,9 +82,9 @@ package_pkgs=(
 
 case $group in
     run) wanted=("${run_pkgs[@]}") ;;
-    test) wanted=("${run_pkgs[@]}" "${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
+    test) wanted=("${run_pkgs[@]}" "${test_pkgs[@]}") ;;
     bench) wanted=("${run_pkgs[@]}" "${bench_pkgs[@]}") ;;
-    ci) wanted=("${run_pkgs[@]}" "${test_pkgs[@]}" "${bench_pkgs[@]}" "${ci_pkgs[@]}") ;;
+    ci) wanted=("${run_pkgs[@]}" "${test_pkgs[@]}" "${ci_pkgs[@]}") ;;
     package) wanted=("${run_pkgs[@]}" "${package_pkgs[@]}") ;;
     *) echo "usage: $0 [run|test|bench|ci|package]" >&2; exit 2 ;;
 esac
