@@ -4,6 +4,7 @@
 #include "gui_cal.hpp"
 
 #include "calc_library.hpp"
+#include "tcl_glue.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,11 +19,6 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 #include <vector>
-
-// Tcl 9 counts string and list lengths in Tcl_Size; Tcl 8.6 has plain int.
-#if TCL_MAJOR_VERSION < 9 && !defined(TCL_SIZE_MAX)
-using Tcl_Size = int;
-#endif
 
 namespace calc {
 namespace {
@@ -47,58 +43,6 @@ constexpr int smallest_display_size = -19;
 constexpr std::string_view narrowest_characters[] = {".", "!", "i"};
 /// Pixels above and below the display at full size.
 constexpr int display_padding = 8;
-
-/// One reference to a Tcl object, released with the holder.
-class TclObj {
-public:
-    explicit TclObj(Tcl_Obj* obj) noexcept : obj_(obj) { Tcl_IncrRefCount(obj_); }
-    TclObj(std::string_view text)
-        : TclObj(Tcl_NewStringObj(text.data(), static_cast<Tcl_Size>(text.size()))) {}
-    TclObj(const char* text) : TclObj(std::string_view(text)) {}
-    TclObj(const std::string& text) : TclObj(std::string_view(text)) {}
-    TclObj(const TclObj& other) noexcept : TclObj(other.obj_) {}
-    TclObj& operator=(const TclObj&) = delete;
-    ~TclObj() { Tcl_DecrRefCount(obj_); }
-
-    Tcl_Obj* get() const noexcept { return obj_; }
-
-private:
-    Tcl_Obj* obj_;
-};
-
-std::string_view text_of(Tcl_Obj* obj) {
-    Tcl_Size length = 0;
-    const char* bytes = Tcl_GetStringFromObj(obj, &length);
-    return {bytes, static_cast<std::size_t>(length)};
-}
-
-/// A Tcl list, which is also a well-quoted command: its elements are never re-parsed.
-TclObj list_of(std::initializer_list<std::string_view> elements) {
-    TclObj list(Tcl_NewListObj(0, nullptr));
-    for (const std::string_view element : elements) {
-        const TclObj item(element);
-        Tcl_ListObjAppendElement(nullptr, list.get(), item.get());
-    }
-    return list;
-}
-
-/// Runs one Tcl command given word by word; false with Tcl's message as the result.
-bool try_run(Tcl_Interp* interp, std::initializer_list<TclObj> words) {
-    std::vector<Tcl_Obj*> objv;
-    objv.reserve(words.size());
-    for (const TclObj& word : words) {
-        objv.push_back(word.get());
-    }
-    return Tcl_EvalObjv(interp, static_cast<Tcl_Size>(objv.size()), objv.data(), TCL_EVAL_GLOBAL) ==
-           TCL_OK;
-}
-
-/// Runs one Tcl command given word by word; throws std::runtime_error with Tcl's message.
-void run(Tcl_Interp* interp, std::initializer_list<TclObj> words) {
-    if (!try_run(interp, words)) {
-        throw std::runtime_error(Tcl_GetStringResult(interp));
-    }
-}
 
 bool is_decimal_digit_text(std::string_view text) {
     if (text.empty() || text.size() > INT32_MAX) {
@@ -172,26 +116,6 @@ CalculatorGUI& gui_of(void* client_data) {
     return *static_cast<CalculatorGUI*>(client_data);
 }
 
-/// Runs a command body with Tcl's C frames below it: no exception may pass.
-template <typename Body>
-int guarded(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int arity, const char* usage,
-            Body&& body) noexcept {
-    if (objc != arity + 1) {
-        Tcl_WrongNumArgs(interp, 1, objv, usage);
-        return TCL_ERROR;
-    }
-    try {
-        body();
-        Tcl_ResetResult(interp);
-        return TCL_OK;
-    } catch (const std::exception& failure) {
-        Tcl_SetObjResult(interp, Tcl_NewStringObj(failure.what(), -1));
-    } catch (...) {
-        Tcl_SetObjResult(interp, Tcl_NewStringObj("unknown failure", -1));
-    }
-    return TCL_ERROR;
-}
-
 /// The command of a handler that takes no argument.
 template <void (CalculatorGUI::*handler)()>
 int handler_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
@@ -227,11 +151,6 @@ int report_failure_cmd(void*, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     std::fflush(stderr);
     return TCL_OK;
 }
-
-struct Command {
-    const char* name;
-    Tcl_ObjCmdProc* proc;
-};
 
 constexpr Command commands[] = {
     {"::calc::append_symbol", append_symbol_cmd},
@@ -315,12 +234,6 @@ void make_key(Tcl_Interp* interp, const std::string& parent, const Key& key) {
                  std::to_string(key.column), "-sticky", "nsew", "-padx", "2", "-pady", "2"});
     run(interp, {path, "configure", "-bg", key.colours.background, "-fg", CalculatorGUI::COLOR_TEXT,
                  "-activebackground", key.colours.active});
-}
-
-void delete_commands(Tcl_Interp* interp) noexcept {
-    for (const Command& command : commands) {
-        Tcl_DeleteCommand(interp, command.name);
-    }
 }
 
 } // namespace
@@ -457,7 +370,7 @@ CalculatorGUI::CalculatorGUI(Tcl_Interp* interp) : interp_(interp) {
         set_display_text("");
         _build_ui();
     } catch (...) {
-        delete_commands(interp_);
+        delete_commands(interp_, commands);
         throw;
     }
 }
@@ -465,7 +378,7 @@ CalculatorGUI::CalculatorGUI(Tcl_Interp* interp) : interp_(interp) {
 CalculatorGUI::~CalculatorGUI() {
     unhook_display();
     release_display_fonts();
-    delete_commands(interp_);
+    delete_commands(interp_, commands);
 }
 
 void CalculatorGUI::unhook_display() noexcept {
@@ -481,13 +394,7 @@ void CalculatorGUI::unhook_display() noexcept {
 }
 
 void CalculatorGUI::register_commands() {
-    Tcl_CmdInfo existing;
-    if (Tcl_GetCommandInfo(interp_, commands[0].name, &existing) != 0) {
-        throw std::logic_error("this interpreter already has a calculator window");
-    }
-    for (const Command& command : commands) {
-        Tcl_CreateObjCommand(interp_, command.name, command.proc, this, nullptr);
-    }
+    create_commands(interp_, commands, this);
 }
 
 void CalculatorGUI::_build_ui() {
