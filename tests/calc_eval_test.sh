@@ -1,7 +1,8 @@
 #!/bin/sh
 # Gives calc-eval a few lines (including invalid UTF-8, a NUL byte and a failing line between
 # good ones), once through a pipe and once as a file, which it maps instead of reading, and
-# compares each output with the expected lines, byte for byte.
+# compares each output with the expected lines, byte for byte; then checks that a line that
+# comes alone through a pipe is answered before the next one is sent.
 # Usage: calc_eval_test.sh <path of calc-eval>
 set -eu
 tool=$1
@@ -37,4 +38,27 @@ cat "$scratch/input" | "$tool" >"$scratch/actual"
 check "through a pipe"
 "$tool" <"$scratch/input" >"$scratch/actual"
 check "as a file"
+
+# The second line is sent only once the first is answered: a tool that writes at the end of
+# its input would keep this waiting until the time limit.
+mkfifo "$scratch/fifo"
+"$tool" <"$scratch/fifo" >"$scratch/actual" &
+tool_pid=$!
+trap 'kill "$tool_pid" 2>/dev/null; rm -rf "$scratch"' EXIT
+exec 3>"$scratch/fifo"
+echo 1+2 >&3
+waited=0
+until [ -s "$scratch/actual" ]; do
+    waited=$((waited + 1))
+    if [ "$waited" -gt 200 ]; then
+        echo "calc-eval did not answer a line within 20 s while its input stayed open"
+        exit 1
+    fi
+    sleep 0.1
+done
+echo 2+2 >&3
+exec 3>&-
+wait "$tool_pid"
+printf '3.0\n4.0\n' >"$scratch/expected"
+check "one line at a time"
 echo "calc-eval batch: ok"

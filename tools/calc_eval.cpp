@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <poll.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -31,10 +32,12 @@ std::string evaluate_line(std::string_view line) {
 
 /// The lines of a file, read in large blocks: a line of many megabytes then costs a memchr
 /// and a copy per block, where std::getline takes several instructions per byte. Each read
-/// takes what is there, so lines typed or piped one at a time are answered as they come.
+/// takes what is there, and the answers so far are flushed before a read that would wait, so
+/// lines typed or piped one at a time are answered as they come.
 class LineReader {
 public:
-    explicit LineReader(int descriptor) : descriptor_(descriptor), block_(1 << 20) {}
+    LineReader(int descriptor, std::ostream& answers)
+        : descriptor_(descriptor), answers_(answers), block_(1 << 20) {}
 
     /// The next line without its "\n"; false at the end of the input or on a read error.
     bool next(std::string& line) {
@@ -62,6 +65,11 @@ public:
 
 private:
     bool fill() {
+        // A batch finds its next block waiting and keeps writing in large pieces; only a
+        // writer that is slower than us costs a flush, and then it is the one that waits.
+        if (!input_ready()) {
+            answers_.flush();
+        }
         ssize_t got = 0;
         do {
             got = read(descriptor_, block_.data(), block_.size());
@@ -72,7 +80,18 @@ private:
         return end_ > 0;
     }
 
+    bool input_ready() const {
+        pollfd input{descriptor_, POLLIN, 0};
+        int ready = 0;
+        do {
+            ready = poll(&input, 1, 0);
+        } while (ready < 0 && errno == EINTR);
+        // A descriptor poll cannot judge is read as before, without a flush.
+        return ready != 0;
+    }
+
     int descriptor_;
+    std::ostream& answers_;
     std::vector<char> block_;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
@@ -144,7 +163,7 @@ int main() {
             rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
         }
     } else {
-        LineReader lines(STDIN_FILENO);
+        LineReader lines(STDIN_FILENO, std::cout);
         for (std::string line; lines.next(line);) {
             print_result(line);
         }
