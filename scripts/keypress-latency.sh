@@ -1,43 +1,102 @@
 #!/usr/bin/env bash
-# Prints how long the calculator window takes from a key press to the end of the redraw
-# it causes (median and slowest of many presses, and the median processor time the
-# calculator itself spent), with display texts of up to a million
-# characters, and how long a paste of a megabyte takes, from another program (wish, which
-# hands it over in pieces) and from the calculator's own copy. Runs on a private Xvfb;
-# needs xvfb, xclip and wish.
+# Prints how long a key press takes to the end of the redraw it causes, as a user meets it:
+# the calculator runs as a program of its own on a private Xvfb, real key events come from
+# outside through XTEST, and the redraw's end is the window's last damage (XDamage) before
+# a quiet period. Beside it, the same presses on a bare Tk keypad run by wish of the same
+# Tk version, as the floor. Up to a display of a million characters, and paste times.
 #
-#   scripts/keypress-latency.sh [path/to/keypress_latency]
-#                                      (default: build/tests/keypress_latency, built with the tests)
+#   scripts/keypress-latency.sh [CALCULATOR...]      (default: build/calculator)
+#
+# Each calculator is measured beside bench/bare_keypad.tcl under the wish of the Tk it is
+# linked with (wish8.6 or wish9.0). Figures in microseconds: median, slowest, damage
+# rectangles per press (median), processor time of the program and of the X server per press
+# (median).
+#
+# Environment:
+#   CALC_LATENCY_CPU=N          the processor the X server, the program and the tool share
+#                               (default: the first one this script may use); "any" lets them
+#                               run anywhere
+#   CALC_LATENCY_PRESSES=N      presses per case (default 50; 10 for those that need a paste)
+#   CALC_LATENCY_QUIET_MS=N     quiet period that ends a redraw (default 40)
+#   CALC_BENCH_BUILD=DIR        where the tool is built (default build-bench; elsewhere
+#                               when the source tree is read-only)
 set -euo pipefail
 
 # The program and its X server share one processor: on a virtual machine an idle second
 # processor takes tenths of a millisecond to wake for every round trip between them,
 # which measures the hypervisor, not the calculator.
-# CALC_LATENCY_ANY_CPU=1 lets them run anywhere.
-if [ -z "${CALC_LATENCY_ANY_CPU:-}" ] && [ -z "${_CALC_LATENCY_PINNED:-}" ] &&
-    command -v taskset >/dev/null; then
-    _CALC_LATENCY_PINNED=1 exec taskset -c "$(taskset -cp $$ | sed 's/.*: *//; s/[,-].*//')" \
-        bash "$0" "$@"
+cpu=${CALC_LATENCY_CPU:-}
+if [ "$cpu" != any ] && [ -z "${_CALC_LATENCY_PINNED:-}" ] && command -v taskset >/dev/null; then
+    [ -n "$cpu" ] || cpu=$(taskset -cp $$ | sed 's/.*: *//; s/[,-].*//')
+    _CALC_LATENCY_PINNED=$cpu exec taskset -c "$cpu" bash "$0" "$@"
 fi
 
-cd "$(dirname "$0")/.."
-program=$(realpath "${1:-build/tests/keypress_latency}")
+root=$(cd "$(dirname "$0")/.." && pwd)
+calculators=()
+for path in "${@:-$root/build/calculator}"; do
+    calculators+=("$(realpath "$path")")
+done
+presses=${CALC_LATENCY_PRESSES:-50}
+quiet=${CALC_LATENCY_QUIET_MS:-40}
+build=${CALC_BENCH_BUILD:-$root/build-bench}
 
-source scripts/xvfb.sh
+"$root/scripts/install-deps.sh" bench >&2
+# The same configuration as scripts/bench.sh, so the two share the build directory.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
+    -DCALC_BENCH=ON -DCALC_GUI=OFF -DCALC_TESTS=OFF -DCALC_FUZZ=OFF -DCALC_SANITIZE=OFF >/dev/null
+cmake --build "$build" --target keypress_latency -j "${CALC_BUILD_JOBS:-2}" >/dev/null
+tool=$build/bench/keypress_latency
+
+source "$root/scripts/xvfb.sh"
 start_xvfb
-owner=$(mktemp)
-remove_on_exit "$owner"
+work=$(mktemp -d)
+remove_on_exit "$work"
 
-cat >"$owner" <<'TCL'
+# The wish of the Tk a program is linked with.
+wish_for() {
+    local version
+    version=$(ldd "$1" | sed -n 's/.*lib\(tcl9\)\{0,1\}tk\([0-9]\.[0-9]\)\.so.*/\2/p' | head -n 1)
+    [ -n "$version" ] || { echo "keypress-latency: $1 is linked with no Tk" >&2; exit 1; }
+    echo "wish$version"
+}
+
+# Another program owns the CLIPBOARD with a million characters when a run starts; the
+# program measured takes it over with its own Ctrl+C near the end.
+cat >"$work/owner.tcl" <<'TCL'
 wm withdraw .
 clipboard clear
 clipboard append [string repeat 7 1000000]
+puts ready
+flush stdout
 TCL
-wish "$owner" &
-end_on_exit $!
-for _ in $(seq 100); do
-    [ "$(xclip -selection clipboard -o 2>/dev/null | wc -c)" -eq 1000000 ] && break
-    sleep 0.1
-done
 
-"$program"
+measure() { # output-file program arguments...
+    local out=$1 owner
+    shift
+    "$wish" "$work/owner.tcl" >"$work/owner.out" &
+    owner=$!
+    for _ in $(seq 200); do
+        grep -q ready "$work/owner.out" 2>/dev/null && break
+        sleep 0.05
+    done
+    "$tool" --presses "$presses" --quiet "$quiet" --server-pid "$XVFB_PID" -- "$@" >"$out"
+    kill "$owner" 2>/dev/null || true
+    wait "$owner" 2>/dev/null || true
+}
+
+echo "key press to end of redraw, microseconds (median, slowest), damage rectangles per press,"
+echo "processor time per press of the program and of the X server (median);"
+echo "CPU ${_CALC_LATENCY_PINNED:-any}, quiet period $quiet ms, $presses presses a case (10 with a paste)"
+for calculator in "${calculators[@]}"; do
+    wish=$(wish_for "$calculator")
+    measure "$work/calculator.tsv" "$calculator"
+    measure "$work/bare.tsv" "$wish" "$root/bench/bare_keypad.tcl"
+    echo
+    echo "$calculator beside $wish bench/bare_keypad.tcl:"
+    printf '  %-52s | %-34s | %s\n' "" "calculator" "bare keypad"
+    printf '  %-52s | %6s %6s %4s %6s %6s | %6s %6s %4s %6s %6s\n' "" \
+        median slow rect cpu X median slow rect cpu X
+    paste "$work/calculator.tsv" "$work/bare.tsv" | awk -F'\t' '{
+        printf "  %-52s | %6s %6s %4s %6s %6s | %6s %6s %4s %6s %6s\n",
+            $1, $2, $3, $4, $5, $6, $9, $10, $11, $12, $13 }'
+done
