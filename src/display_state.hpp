@@ -1,0 +1,136 @@
+// The display's state apart from the toolkit: its text, the editing rule, the key map, undo and
+// redo, the walk through earlier expressions and the filtering of pasted text. The window
+// forwards key presses and button clicks here and shows the text; nothing here draws.
+#pragma once
+
+#include "history_store.hpp"
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace calc {
+
+/// Whether a key press's text types itself: all Unicode decimal digits, or a piece of "+-*/!^C.".
+bool types_into_display(std::string_view text);
+
+/// The editing rule: whether symbol may be appended to text.
+bool accepts(std::string_view text, std::string_view symbol);
+
+/// What a key press asks of the display.
+enum class KeyCommand { none, type, evaluate, backspace, clear, recall_previous, recall_next };
+
+/// A key press's command; for KeyCommand::type, text is what it types.
+struct KeyAction {
+    KeyCommand command = KeyCommand::none;
+    std::string_view text;
+    bool operator==(const KeyAction&) const = default;
+};
+
+/// The key map: the text a key types and its keysym name decide, the typing test first.
+KeyAction map_key(std::string_view text, std::string_view keysym) noexcept;
+
+/// Pasted text made ready to be typed: typographic marks read as the keys they stand for,
+/// commas dropped where they group thousands; nothing when a comma is or may be a decimal mark.
+std::optional<std::string> paste_ready_text(std::string_view pasted);
+
+/// How one call changed the display text, so that a copy elsewhere can follow cheaply.
+struct DisplayChange {
+    enum class Kind { none, appended, shortened, replaced };
+    Kind kind = Kind::none;
+    /// For appended: the new end of the text, valid until the next change.
+    std::string_view suffix;
+    /// For shortened: the text's new length in bytes.
+    std::size_t size = 0;
+};
+
+/// What a paste did; a refused paste changes nothing.
+struct PasteResult {
+    DisplayChange change;
+    /// The text was refused because a comma in it is or may be a decimal mark.
+    bool comma_may_be_decimal_mark = false;
+};
+
+/// What "=" did: a result (the change and the new history entry) or the error box's message.
+struct Evaluation {
+    DisplayChange change;
+    std::optional<HistoryEntry> entry;
+    std::optional<std::string> error_message;
+};
+
+/// The display text and everything that changes it; every change is one step of undo.
+class DisplayState {
+public:
+    /// Steps kept for undo, as long as the texts they hold stay within undo_bytes.
+    static constexpr std::size_t undo_steps = 1000;
+    /// The bytes of text the undo and redo steps may hold together (a cleared display of a
+    /// million characters holds a megabyte); the oldest steps go first beyond it, the newest never.
+    static constexpr std::size_t undo_bytes = std::size_t{64} << 20;
+
+    /// The display text, UTF-8.
+    const std::string& text() const noexcept { return text_; }
+
+    /// Appends symbol unless the editing rule refuses it.
+    DisplayChange append_symbol(std::string_view symbol);
+    /// Removes the last character (code point); nothing on an empty display.
+    DisplayChange backspace();
+    /// Empties the display.
+    DisplayChange clear();
+    /// Evaluates the text stripped of outer white space; a result replaces the text. Lets an
+    /// ArithmeticFailure through with the text unchanged.
+    Evaluation evaluate();
+    /// Types pasted text as the keys would, after paste_ready_text, as one step.
+    PasteResult paste(std::string_view pasted);
+    /// Shows a result as right after its "=" (a recall from the history list).
+    DisplayChange show_result(std::string_view result);
+    /// Takes a text written from outside (a script set the display's variable).
+    DisplayChange set_text(std::string text);
+
+    /// Replaces the text with the expression before the one shown in a walk through history
+    /// (oldest first); the first step of a walk starts from the newest and keeps the typed text.
+    DisplayChange recall_previous(const std::vector<HistoryEntry>& history);
+    /// The next expression of the walk, and past the newest the text typed before the walk.
+    DisplayChange recall_next(const std::vector<HistoryEntry>& history);
+
+    /// Takes the text back one step; nothing when there is none.
+    DisplayChange undo();
+    /// Takes the text forward again one undone step; nothing when there is none.
+    DisplayChange redo();
+    /// Whether undo would change anything.
+    bool can_undo() const noexcept { return !undo_.empty(); }
+    /// Whether redo would change anything.
+    bool can_redo() const noexcept { return !redo_.empty(); }
+
+private:
+    /// A change to the text that can be made again: append text, cut the last length bytes,
+    /// or exchange the whole text with the one held. Making it gives its inverse.
+    struct Edit {
+        enum class Kind { append, cut, exchange };
+        Kind kind;
+        std::string text;
+        std::size_t length = 0;
+    };
+    struct Walk {
+        std::size_t position;
+        std::size_t history_size;
+        std::string typed;
+    };
+
+    DisplayChange replace_text(std::string text);
+    DisplayChange appended_since(std::size_t size);
+    DisplayChange recall(const std::string& expression);
+    Edit make(Edit edit, DisplayChange& change);
+    void record(Edit inverse);
+    DisplayChange take_back(std::deque<Edit>& from, std::deque<Edit>& to);
+
+    std::string text_;
+    std::deque<Edit> undo_;
+    std::deque<Edit> redo_;
+    std::size_t held_bytes_ = 0;
+    std::optional<Walk> walk_;
+};
+
+} // namespace calc

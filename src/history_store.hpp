@@ -1,0 +1,71 @@
+// The history of calculations, kept in memory and in a file that several calculators may
+// append to at once. No toolkit code; nothing here throws to its caller but std::bad_alloc.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace calc {
+
+/// One "=" that showed a result: the expression evaluated and the result text.
+struct HistoryEntry {
+    std::string expression;
+    std::string result;
+    bool operator==(const HistoryEntry&) const = default;
+};
+
+/// The history: the file "history" in a directory, UTF-8, one line per entry (expression, TAB,
+/// result), appended one whole line per write; when the file cannot be used, memory alone.
+class HistoryStore {
+public:
+    /// The entries kept, newest last.
+    static constexpr std::size_t kept_entries = 1000;
+    /// The longest file that is read; a longer one is moved aside.
+    static constexpr std::size_t largest_file = std::size_t{1} << 20;
+    /// The longest line written, its line end included; a longer entry stays in memory only,
+    /// so that the newest 1,000 lines always fit within largest_file.
+    static constexpr std::size_t longest_line = 1000;
+    /// Complete lines the file may hold, as far as this store knows, before it is trimmed.
+    static constexpr std::size_t lines_before_trim = 1500;
+
+    /// Reads directory/history, creating the directory when missing; problems go to report
+    /// as one line each, and leave an empty or memory-only history.
+    HistoryStore(std::filesystem::path directory, std::ostream& report);
+    /// A history in memory only, for a session without a state directory.
+    explicit HistoryStore(std::ostream& report);
+    ~HistoryStore();
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    /// The entries, oldest first.
+    const std::vector<HistoryEntry>& entries() const noexcept { return entries_; }
+    /// Adds an entry and appends it to the file.
+    void add(HistoryEntry entry);
+    /// Empties the history and its file.
+    void clear();
+    /// Whether entries still reach the file.
+    bool persistent() const noexcept { return file_.has_value(); }
+
+private:
+    void open_file();
+    void read_file();
+    void append_line(const std::string& line);
+    void trim_file(std::size_t room);
+    bool lock_current_file();
+    void reopen();
+    void close_file() noexcept;
+    void move_aside(const char* reason);
+    void give_up_file(const std::exception& failure);
+
+    std::optional<std::filesystem::path> file_;
+    std::ostream& report_;
+    std::vector<HistoryEntry> entries_;
+    int descriptor_ = -1;
+    std::size_t lines_in_file_ = 0;
+};
+
+} // namespace calc

@@ -1,0 +1,458 @@
+// The display's state without a window: the key map, the editing rule through key sequences,
+// "=", undo and redo, the walk through earlier expressions and the reading of pasted text.
+// Every change a call reports is replayed on a copy of the text, which must stay equal to it.
+#include "calc_library.hpp"
+#include "display_state.hpp"
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace calc {
+namespace {
+
+/// A DisplayState with a copy of its text kept only through the changes it reports, as the
+/// window keeps its Tcl variable.
+class Display {
+public:
+    DisplayState state;
+    std::string copy;
+
+    void follow(const DisplayChange& change) {
+        apply(change);
+        ASSERT_TRUE(copy == state.text())
+            << "the reported change does not lead to the text: " << copy.size() << " bytes against "
+            << state.text().size();
+    }
+
+    /// Replays a change on the copy without comparing, for loops on long texts.
+    void apply(const DisplayChange& change) {
+        switch (change.kind) {
+        case DisplayChange::Kind::none:
+            break;
+        case DisplayChange::Kind::appended:
+            copy.append(change.suffix);
+            break;
+        case DisplayChange::Kind::shortened:
+            ASSERT_LE(change.size, copy.size());
+            copy.resize(change.size);
+            break;
+        case DisplayChange::Kind::replaced:
+            copy = state.text();
+            break;
+        }
+    }
+
+    /// Presses the keys of a space-separated list: "<Name>" is a key by its keysym, "√" the
+    /// advanced panel's button, anything else a key that types that text.
+    void press(std::string_view keys, const std::vector<HistoryEntry>& history = {}) {
+        std::istringstream words{std::string(keys)};
+        for (std::string word; words >> word;) {
+            if (word == "\u221A") {
+                follow(state.append_symbol(word));
+                continue;
+            }
+            const bool named = word.front() == '<' && word.back() == '>';
+            const std::string keysym = named ? word.substr(1, word.size() - 2) : word;
+            const KeyAction action = map_key(named ? "" : word, keysym);
+            switch (action.command) {
+            case KeyCommand::none:
+                break;
+            case KeyCommand::type:
+                follow(state.append_symbol(action.text));
+                break;
+            case KeyCommand::evaluate:
+                follow(state.evaluate().change);
+                break;
+            case KeyCommand::backspace:
+                follow(state.backspace());
+                break;
+            case KeyCommand::clear:
+                follow(state.clear());
+                break;
+            case KeyCommand::recall_previous:
+                follow(state.recall_previous(history));
+                break;
+            case KeyCommand::recall_next:
+                follow(state.recall_next(history));
+                break;
+            }
+        }
+    }
+
+    /// Undoes until there is nothing left, and says how many steps that took.
+    std::size_t undo_all() {
+        std::size_t steps = 0;
+        while (state.can_undo()) {
+            follow(state.undo());
+            ++steps;
+        }
+        return steps;
+    }
+};
+
+TEST(KeyMap, TypingTestFirstThenKeysByName) {
+    struct Case {
+        const char* text;
+        const char* keysym;
+        KeyCommand command;
+    };
+    const Case cases[] = {
+        {"5", "5", KeyCommand::type},
+        {"\u0663", "Arabic_3", KeyCommand::type},    // Arabic-Indic three, a decimal digit (Nd)
+        {"\u00B2", "twosuperior", KeyCommand::none}, // a digit to Unicode, but No, not Nd
+        {"12", "", KeyCommand::type},                // an input method's several digits
+        {"C", "C", KeyCommand::type},
+        {"c", "c", KeyCommand::none},
+        {"+-", "", KeyCommand::type}, // a piece of the mark set is typed whole
+        {"-+", "", KeyCommand::none},
+        {"=", "equal", KeyCommand::none},
+        {" ", "space", KeyCommand::none},
+        {"\r", "Return", KeyCommand::evaluate},
+        {"", "KP_Enter", KeyCommand::evaluate},
+        {"\b", "BackSpace", KeyCommand::backspace},
+        {"\x7f", "Delete", KeyCommand::backspace},
+        {"\x1b", "Escape", KeyCommand::clear},
+        {"", "Up", KeyCommand::recall_previous},
+        {"", "KP_Down", KeyCommand::recall_next},
+        {"", "Shift_L", KeyCommand::none},
+        {"\x1a", "z", KeyCommand::none}, // Ctrl+Z is the window's binding, not the key map's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keysym);
+        const KeyAction action = map_key(c.text, c.keysym);
+        EXPECT_EQ(action.command, c.command);
+        if (c.command == KeyCommand::type) {
+            EXPECT_EQ(action.text, c.text);
+        }
+    }
+}
+
+TEST(KeySequences, LeaveTheDisplayTheEditingRuleAllows) {
+    struct Case {
+        const char* keys;
+        const char* display;
+    };
+    const Case cases[] = {
+        {"5 + - 3", "5+3"},
+        {"- 5", "-5"},
+        {". 5", "5"},
+        {"+ * 2", "2"},
+        {"\u221A . 5", "\u221A.5"},
+        {"\u221A \u221A 9", "\u221A\u221A9"},
+        {"9 \u221A", "9\u221A"},
+        {"3 ! + 1", "3!1"},
+        {"0 ! + 0 !", "0!0!"},
+        {"1 . 2 . 3", "1.2.3"},
+        {"3 + \u221A <BackSpace>", "3+"},
+        {"\u0663 + \u0661", "\u0663+\u0661"},
+        {"1 +-", "1+-"},
+        {"1 c = <space> 2", "12"},
+        {"<BackSpace>", ""},
+        {"1 <Delete>", ""},
+        {"1 2 <Escape>", ""},
+        {"7 * 6 <Return>", "42.0"},
+        {"1 / 3 <KP_Enter>", "0.33333"},
+        {"3 + 5 <Return> 7", "8.07"},
+        {"5 C 2 <Return> C", "10.0C"},
+        {"2 - 5 <Return> + 1", "-3.0+1"},
+        {"0 ! <Return>", "1"},
+        {"5 / 0 <Return>", "5/0"},
+        {"<Return>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Display display;
+        display.press(c.keys);
+        EXPECT_EQ(display.state.text(), c.display);
+    }
+}
+
+TEST(Evaluate, AResultMakesAnEntryAndAFailureAMessage) {
+    DisplayState state;
+    state.set_text(" 7*6\u2003");
+    const Evaluation success = state.evaluate();
+    EXPECT_EQ(success.change.kind, DisplayChange::Kind::replaced);
+    EXPECT_EQ(success.entry, (HistoryEntry{"7*6", "42.0"}));
+    EXPECT_FALSE(success.error_message);
+    EXPECT_EQ(state.text(), "42.0");
+
+    state.set_text("5/0");
+    const Evaluation failure = state.evaluate();
+    EXPECT_EQ(failure.change.kind, DisplayChange::Kind::none);
+    EXPECT_FALSE(failure.entry);
+    EXPECT_EQ(failure.error_message, "AssertionError: Cannot be divided by zero");
+    EXPECT_EQ(state.text(), "5/0");
+
+    state.set_text("2.5!");
+    EXPECT_EQ(state.evaluate().error_message, "TypeError: ");
+}
+
+TEST(Evaluate, LetsAnArithmeticFailureThroughWithTheTextKept) {
+    DisplayState state;
+    state.set_text("2^1024");
+    EXPECT_THROW(state.evaluate(), ArithmeticFailure);
+    EXPECT_EQ(state.text(), "2^1024");
+    state.undo();
+    EXPECT_EQ(state.text(), "") << "the failure made no step of its own";
+}
+
+TEST(Undo, TakesBackEveryKindOfStepOneAtATimeAndRedoGoesForwardAgain) {
+    Display display;
+    const std::vector<HistoryEntry> history{{"6*7", "42.0"}};
+    struct Step {
+        const char* name;
+        std::function<DisplayChange(DisplayState&)> act;
+        const char* display;
+    };
+    const Step steps[] = {
+        {"key", [](DisplayState& s) { return s.append_symbol("1"); }, "1"},
+        {"mark", [](DisplayState& s) { return s.append_symbol("+"); }, "1+"},
+        {"root", [](DisplayState& s) { return s.append_symbol("\u221A"); }, "1+\u221A"},
+        {"backspace", [](DisplayState& s) { return s.backspace(); }, "1+"},
+        {"digits", [](DisplayState& s) { return s.append_symbol("3"); }, "1+3"},
+        {"result", [](DisplayState& s) { return s.evaluate().change; }, "4.0"},
+        {"clear", [](DisplayState& s) { return s.clear(); }, ""},
+        {"paste", [](DisplayState& s) { return s.paste("1 234\u00D72").change; }, "1234*2"},
+        {"recall", [&](DisplayState& s) { return s.recall_previous(history); }, "6*7"},
+        {"history result", [](DisplayState& s) { return s.show_result("42.0"); }, "42.0"},
+        {"written from outside", [](DisplayState& s) { return s.set_text("9-1"); }, "9-1"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        display.follow(step.act(display.state));
+        EXPECT_EQ(display.state.text(), step.display);
+    }
+    for (std::size_t i = std::size(steps); i-- > 0;) {
+        SCOPED_TRACE(std::string("undo ") + steps[i].name);
+        display.follow(display.state.undo());
+        EXPECT_EQ(display.state.text(), i == 0 ? "" : steps[i - 1].display);
+    }
+    EXPECT_FALSE(display.state.can_undo());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string("redo ") + step.name);
+        display.follow(display.state.redo());
+        EXPECT_EQ(display.state.text(), step.display);
+    }
+    EXPECT_FALSE(display.state.can_redo());
+}
+
+TEST(Undo, WithNothingToDoChangesNothing) {
+    Display display;
+    EXPECT_EQ(display.state.undo().kind, DisplayChange::Kind::none);
+    EXPECT_EQ(display.state.redo().kind, DisplayChange::Kind::none);
+    display.press("1");
+    display.follow(display.state.redo());
+    EXPECT_EQ(display.state.text(), "1");
+}
+
+TEST(Undo, ANewEditAfterUndoDropsTheRedoSteps) {
+    Display display;
+    display.press("1 2 3");
+    display.follow(display.state.undo());
+    display.follow(display.state.undo());
+    display.press("5");
+    EXPECT_FALSE(display.state.can_redo());
+    display.follow(display.state.redo());
+    EXPECT_EQ(display.state.text(), "15");
+    display.follow(display.state.undo());
+    EXPECT_EQ(display.state.text(), "1");
+}
+
+TEST(Undo, ChangesThatChangeNothingAreNoSteps) {
+    Display display;
+    display.press(". + <BackSpace> <Escape> <Up> <Down>");
+    display.follow(display.state.paste("abc").change);
+    display.follow(display.state.set_text(""));
+    EXPECT_FALSE(display.state.can_undo());
+    display.press("4 2");
+    display.follow(display.state.show_result("42"));
+    EXPECT_EQ(display.undo_all(), 2U);
+}
+
+TEST(Undo, KeepsTheNewestThousandSteps) {
+    Display display;
+    for (std::size_t i = 0; i <= DisplayState::undo_steps; ++i) {
+        display.follow(display.state.append_symbol("7"));
+    }
+    EXPECT_EQ(display.undo_all(), DisplayState::undo_steps);
+    EXPECT_EQ(display.state.text(), "7");
+}
+
+TEST(Undo, DropsTheOldestStepsOnlyWhenTheirTextsPassTheBudget) {
+    // Each clear of a mebibyte display holds that text; the budget is 64 of them.
+    Display display;
+    const std::string long_text(std::size_t{1} << 20, '1');
+    const std::size_t clears = DisplayState::undo_bytes / long_text.size() + 6;
+    for (std::size_t i = 0; i < clears; ++i) {
+        display.follow(display.state.set_text(long_text));
+        display.follow(display.state.clear());
+    }
+    const std::size_t steps = display.undo_all();
+    EXPECT_LT(steps, 2 * clears);
+    EXPECT_GE(steps, 2 * (DisplayState::undo_bytes / long_text.size()));
+}
+
+TEST(Undo, OnAMillionCharacterTextEditsCostWhatTheyChange) {
+    // Copying the text at each of these steps would take seconds; edits take microseconds.
+    Display display;
+    const std::string digits(1'000'000, '8');
+    display.follow(display.state.paste(digits).change);
+    display.follow(display.state.undo());
+    EXPECT_EQ(display.state.text(), "");
+    display.follow(display.state.redo());
+    EXPECT_TRUE(display.state.text() == digits) << "the paste comes back as one step";
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 2000; ++i) {
+        const DisplayChange typed = display.state.append_symbol(i % 2 == 0 ? "+" : "9");
+        ASSERT_EQ(typed.kind, DisplayChange::Kind::appended);
+        ASSERT_EQ(typed.suffix.size(), 1U);
+        display.apply(typed);
+        display.apply(display.state.backspace());
+        display.apply(display.state.undo());
+        display.apply(display.state.redo());
+        display.apply(display.state.undo());
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(500));
+    display.follow({});
+    EXPECT_EQ(display.state.text().size(), digits.size() + 2000);
+    display.follow(display.state.clear());
+    display.follow(display.state.undo());
+    EXPECT_EQ(display.state.text().size(), digits.size() + 2000);
+}
+
+TEST(Recall, WalksThroughEarlierExpressionsAndBackToTheTypedText) {
+    const std::vector<HistoryEntry> history{{"1+1", "2.0"}, {"2*3", "6.0"}, {"4^2", "16.0"}};
+    struct Case {
+        const char* keys;
+        const char* display;
+    };
+    const Case cases[] = {
+        {"7 <Up>", "4^2"},
+        {"7 <Up> <Up> <Up>", "1+1"},
+        {"7 <Up> <Up> <Up> <Up>", "1+1"},
+        {"7 <Up> <Up> <Down>", "4^2"},
+        {"7 <Up> <Down>", "7"},
+        {"7 <Up> <Up> <Up> <Down> <Down> <Down> <Down>", "7"},
+        {"7 <Down>", "7"},
+        {"<Up> <Down>", ""},
+        // Any other key ends the walk: the next one starts from the newest again.
+        {"7 <Up> <Up> + <Up>", "4^2"},
+        {"7 <Up> <Up> + <Up> <Down>", "2*3+"},
+        {"7 <Up> <BackSpace> <Down>", "4^"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Display display;
+        display.press(c.keys, history);
+        EXPECT_EQ(display.state.text(), c.display);
+    }
+}
+
+TEST(Recall, WithNoHistoryChangesNothing) {
+    Display display;
+    display.press("5 <Up> <Down>");
+    EXPECT_EQ(display.state.text(), "5");
+    EXPECT_EQ(display.undo_all(), 1U);
+}
+
+TEST(Recall, EachStepOfAWalkIsAStepOfUndo) {
+    const std::vector<HistoryEntry> history{{"1+1", "2.0"}, {"2*3", "6.0"}};
+    Display display;
+    display.press("9 <Up> <Up>", history);
+    display.follow(display.state.undo());
+    EXPECT_EQ(display.state.text(), "2*3");
+    display.follow(display.state.undo());
+    EXPECT_EQ(display.state.text(), "9");
+}
+
+TEST(Recall, AHistoryChangedUnderTheWalkStartsItAfresh) {
+    std::vector<HistoryEntry> history{{"1+1", "2.0"}, {"2*3", "6.0"}};
+    Display display;
+    display.press("9 <Up> <Up>", history);
+    history.clear();
+    display.press("<Down> <Up>", history);
+    EXPECT_EQ(display.state.text(), "1+1");
+    history.push_back({"5-4", "1.0"});
+    display.press("<Up>", history);
+    EXPECT_EQ(display.state.text(), "5-4");
+    display.press("<Down>", history);
+    EXPECT_EQ(display.state.text(), "1+1");
+}
+
+TEST(Paste, NeverChangesANumberOnTheWay) {
+    struct Case {
+        const char* pasted;
+        const char* before;
+        const char* display; // nullptr: refused, a comma may be a decimal mark
+    };
+    const Case cases[] = {
+        {"\u22125", "", "-5"},
+        {"5\u20133", "", "5-3"},
+        {"3\u00D74", "", "3*4"},
+        {"2\u00B73", "", "2*3"},
+        {"2\u22193", "", "2*3"},
+        {"12\u00F74", "", "12/4"},
+        {"8\u22152", "", "8/2"},
+        {"1 234 567", "", "1234567"},
+        {"1'234.5", "", "1234.5"},
+        {"1_000", "", "1000"},
+        {"1\u00A0234\u2009567\u202F890", "", "1234567890"},
+        {"1,234,567", "", "1234567"},
+        {"1,234.5", "", "1234.5"},
+        {"12 345,678.5", "", "12345678.5"},
+        {"1,234,567+2 000", "", "1234567+2000"},
+        {"1,234,567-2,000,000", "", "1234567-2000000"},
+        // A space before anything but a group of three ends the number, and goes as ever.
+        {"1,234,567 12", "", "123456712"},
+        {"\u0661,\u0662\u0663\u0664,\u0665\u0666\u0667", "",
+         "\u0661\u0662\u0663\u0664\u0665\u0666\u0667"},
+        {"1.234", "", "1.234"},
+        {"+5++6", "", "5+6"},
+        {"-5", "", "-5"},
+        {"+3", "5", "5+3"},
+        {"+3", "5+", "5+3"},
+        {".5", "", "5"},
+        {"\u221A9 = x", "1+", "1+9"},
+        {"1,5", "", nullptr},
+        {"1,234", "", nullptr},
+        {"1.234,56", "", nullptr},
+        {"12,3456", "", nullptr},
+        {"1,23,456", "", nullptr},
+        {"1 234,5", "", nullptr},
+        {"1,234 567", "", nullptr},
+        {"1234,567.5", "", nullptr},
+        {"1,234.5,6", "", nullptr},
+        {".5,5", "", nullptr},
+        {"2+1,5", "7", nullptr},
+        {"1,234,567+1,5", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        Display display;
+        display.follow(display.state.set_text(c.before));
+        const std::size_t steps_before = display.state.can_undo() ? 1 : 0;
+        const PasteResult result = display.state.paste(c.pasted);
+        display.follow(result.change);
+        EXPECT_EQ(result.comma_may_be_decimal_mark, c.display == nullptr);
+        EXPECT_EQ(display.state.text(), c.display == nullptr ? c.before : c.display);
+        EXPECT_EQ(display.undo_all(),
+                  steps_before + (result.change.kind == DisplayChange::Kind::appended ? 1 : 0));
+    }
+}
+
+TEST(Paste, OfNothingTypeableIsNoStep) {
+    Display display;
+    display.press("5");
+    const PasteResult result = display.state.paste("abc, def");
+    EXPECT_EQ(result.change.kind, DisplayChange::Kind::none);
+    EXPECT_FALSE(result.comma_may_be_decimal_mark);
+    EXPECT_EQ(display.undo_all(), 1U);
+}
+
+} // namespace
+} // namespace calc
