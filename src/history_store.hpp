@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace calc {
@@ -51,15 +52,14 @@ public:
     bool persistent() const noexcept { return file_.has_value(); }
 
 private:
-    void open_file();
-    void read_file();
-    void append_line(const std::string& line);
-    void trim_file(std::size_t room);
-    bool lock_current_file();
-    void reopen();
+    void load();
+    bool open_file();
+    void open_current();
+    void append(const std::string& line);
+    void trim(std::size_t room);
     void close_file() noexcept;
     void move_aside(const char* reason);
-    void give_up_file(const std::exception& failure);
+    void give_up_file(const std::system_error& failure);
 
     std::optional<std::filesystem::path> file_;
     std::ostream& report_;

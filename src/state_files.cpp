@@ -1,0 +1,157 @@
+// Files kept between runs: found after the XDG base directories, replaced whole by a rename
+// so that a crash leaves the old content or the new one, never half of either.
+#include "state_files.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace calc {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void fail(const std::string& what, const fs::path& path, int error) {
+    throw std::system_error(error, std::generic_category(), what + " " + path.string());
+}
+
+bool is_absolute_setting(const char* value) {
+    return value != nullptr && value[0] == '/';
+}
+
+std::optional<fs::path> home_directory() {
+    if (const char* home = std::getenv("HOME"); is_absolute_setting(home)) {
+        return fs::path(home);
+    }
+    std::array<char, 4096> buffer{};
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && is_absolute_setting(found->pw_dir)) {
+        return fs::path(found->pw_dir);
+    }
+    return std::nullopt;
+}
+
+void write_all(int descriptor, std::string_view content, const fs::path& path) {
+    while (!content.empty()) {
+        const ssize_t written = write(descriptor, content.data(), content.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot write", path, errno);
+        }
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+/// Reads "name=true" or "name=false" into flag; anything else leaves it.
+void read_flag(std::string_view line, std::string_view name, bool& flag) {
+    if (line.size() <= name.size() || line.substr(0, name.size()) != name ||
+        line[name.size()] != '=') {
+        return;
+    }
+    const std::string_view value = line.substr(name.size() + 1);
+    if (value == "true" || value == "false") {
+        flag = value == "true";
+    }
+}
+
+constexpr std::string_view advanced_panel_key = "advanced_panel_open";
+constexpr std::string_view keep_on_top_key = "keep_on_top";
+/// A state file is a few dozen bytes; more than this is not one.
+constexpr std::streamsize largest_state_file = 64 * 1024;
+
+} // namespace
+
+std::optional<fs::path> state_directory() {
+    // The XDG base directory rules: a relative path in the variable is to be ignored.
+    if (const char* state = std::getenv("XDG_STATE_HOME"); is_absolute_setting(state)) {
+        return fs::path(state) / "calculator";
+    }
+    const std::optional<fs::path> home = home_directory();
+    if (!home) {
+        return std::nullopt;
+    }
+    return *home / ".local" / "state" / "calculator";
+}
+
+void make_state_directory(const fs::path& directory) {
+    fs::path partial;
+    for (const fs::path& part : directory) {
+        partial /= part;
+        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            fail("cannot create the directory", partial, errno);
+        }
+    }
+    struct stat status {};
+    if (stat(directory.c_str(), &status) != 0) {
+        fail("cannot find the directory", directory, errno);
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        fail("not a directory:", directory, ENOTDIR);
+    }
+}
+
+void replace_file(const fs::path& file, std::string_view content) {
+    std::string temporary = file.string() + ".XXXXXX";
+    int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        fail("cannot create a file beside", file, errno);
+    }
+    try {
+        write_all(descriptor, content, temporary);
+        // On disk before the rename, or a crash could leave the new name on empty blocks.
+        if (fsync(descriptor) != 0) {
+            fail("cannot write", temporary, errno);
+        }
+        const int closing = std::exchange(descriptor, -1);
+        if (close(closing) != 0) {
+            fail("cannot write", temporary, errno);
+        }
+        if (rename(temporary.c_str(), file.c_str()) != 0) {
+            fail("cannot replace", file, errno);
+        }
+    } catch (...) {
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
+        unlink(temporary.c_str());
+        throw;
+    }
+}
+
+WindowState read_window_state(const fs::path& file) {
+    WindowState state;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> content(static_cast<std::size_t>(largest_state_file));
+    in.read(content.data(), largest_state_file);
+    std::string_view rest(content.data(), static_cast<std::size_t>(in.gcount()));
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        read_flag(line, advanced_panel_key, state.advanced_panel_open);
+        read_flag(line, keep_on_top_key, state.keep_on_top);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    return state;
+}
+
+void write_window_state(const fs::path& file, const WindowState& state) {
+    const auto flag = [](bool value) { return value ? "true" : "false"; };
+    replace_file(file, std::string(advanced_panel_key) + "=" + flag(state.advanced_panel_open) +
+                           "\n" + std::string(keep_on_top_key) + "=" + flag(state.keep_on_top) +
+                           "\n");
+}
+
+} // namespace calc

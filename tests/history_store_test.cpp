@@ -1,0 +1,332 @@
+// The history store on scratch directories: entries kept across runs and trimmed, files that
+// cannot be used moved aside, directories that cannot be written, two writers at once.
+#include "history_store.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace calc {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HistoryFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string name = (fs::temp_directory_path() / "history-store-test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        root = name;
+        directory = root / "state" / "calculator";
+        file = directory / "history";
+    }
+    void TearDown() override {
+        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
+        if (fs::exists(directory)) {
+            fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add);
+        }
+        fs::remove_all(root);
+    }
+
+    void write_file(const std::string& content) {
+        fs::create_directories(directory);
+        std::ofstream(file, std::ios::binary) << content;
+    }
+    void append_to_file(const std::string& content) {
+        std::ofstream(file, std::ios::binary | std::ios::app) << content;
+    }
+    std::string file_text() const {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::vector<fs::path> moved_aside() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(directory)) {
+            if (entry.path().filename().string().rfind("history.bad.", 0) == 0) {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    }
+    std::size_t report_lines() const {
+        const std::string text = report.str();
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
+
+    static HistoryEntry numbered(const std::string& name, std::size_t n) {
+        return {name + "+" + std::to_string(n), std::to_string(n) + ".0"};
+    }
+
+    fs::path root;
+    fs::path directory;
+    fs::path file;
+    std::ostringstream report;
+};
+
+TEST_F(HistoryFile, EntriesAreWrittenAsTheyComeAndReadBackAcrossARestart) {
+    const std::vector<HistoryEntry> entries{
+        {"7*6", "42.0"}, {"\u221A9", "3.0"}, {"\u0663+\u0661", "4.0"}, {"0!", "1"}};
+    {
+        HistoryStore store(directory, report);
+        EXPECT_TRUE(store.persistent());
+        for (const HistoryEntry& entry : entries) {
+            store.add(entry);
+        }
+        // Written when made, not when the store goes.
+        EXPECT_EQ(file_text(), "7*6\t42.0\n\u221A9\t3.0\n\u0663+\u0661\t4.0\n0!\t1\n");
+    }
+    const HistoryStore reopened(directory, report);
+    EXPECT_EQ(reopened.entries(), entries);
+    EXPECT_EQ(report.str(), "");
+}
+
+TEST_F(HistoryFile, KeepsTheNewestThousandAndTrimsTheFile) {
+    std::vector<HistoryEntry> newest;
+    {
+        HistoryStore store(directory, report);
+        for (std::size_t n = 0; n < 2600; ++n) {
+            store.add(numbered("1", n));
+        }
+        newest.assign(store.entries().end() - HistoryStore::kept_entries, store.entries().end());
+        EXPECT_EQ(store.entries().size(), HistoryStore::kept_entries);
+        EXPECT_EQ(store.entries().back(), numbered("1", 2599));
+    }
+    const std::string text = file_text();
+    EXPECT_LE(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')),
+              HistoryStore::lines_before_trim);
+    EXPECT_EQ(HistoryStore(directory, report).entries(), newest);
+    EXPECT_EQ(report.str(), "");
+}
+
+TEST_F(HistoryFile, LongEntriesNeverMakeTheFileTooLongToRead) {
+    // Lines of the longest length written: a thousand of them and one more still fit.
+    const std::string padding(HistoryStore::longest_line - 16, '1');
+    {
+        HistoryStore store(directory, report);
+        for (std::size_t n = 0; n < 2500; ++n) {
+            store.add({padding + "+" + std::to_string(n % 10), "1.0"});
+            ASSERT_LE(fs::file_size(file), HistoryStore::largest_file) << "after entry " << n;
+        }
+    }
+    const HistoryStore reopened(directory, report);
+    EXPECT_EQ(reopened.entries().size(), HistoryStore::kept_entries);
+    EXPECT_EQ(report.str(), "");
+}
+
+TEST_F(HistoryFile, EntriesTheFileCannotHoldStayForTheSessionOnly) {
+    const std::vector<HistoryEntry> session_only{
+        {"1\t+1", "2.0"},
+        {"1+1", "2.0\n3"},
+        {std::string(HistoryStore::longest_line, '1'), "1.0"},
+        {"1\xC0\x80", "1.0"}, // a Tcl string's NUL: not UTF-8
+    };
+    {
+        HistoryStore store(directory, report);
+        for (const HistoryEntry& entry : session_only) {
+            store.add(entry);
+        }
+        store.add({"2+2", "4.0"});
+        EXPECT_EQ(store.entries().size(), session_only.size() + 1);
+    }
+    EXPECT_EQ(HistoryStore(directory, report).entries(),
+              (std::vector<HistoryEntry>{{"2+2", "4.0"}}));
+    EXPECT_EQ(report.str(), "");
+}
+
+TEST_F(HistoryFile, ALineCutByAKillIsUnwrittenAndNeverJoinsTheNextOne) {
+    write_file("1+1\t2.0\n2+2\t4.");
+    HistoryStore store(directory, report);
+    EXPECT_EQ(store.entries(), (std::vector<HistoryEntry>{{"1+1", "2.0"}}));
+    store.add({"3+3", "6.0"});
+    // The other calculator killed in the middle of its write while this one runs.
+    append_to_file("4+4\t8");
+    store.add({"5+5", "10.0"});
+    EXPECT_EQ(file_text(), "1+1\t2.0\n3+3\t6.0\n5+5\t10.0\n");
+    EXPECT_EQ(report.str(), "");
+}
+
+TEST_F(HistoryFile, AFileThatCannotBeUsedIsMovedAsideOnceAndTheHistoryStartsEmpty) {
+    std::mt19937 random(12);
+    std::string random_bytes(4096, '\0');
+    for (char& byte : random_bytes) {
+        byte = static_cast<char>(random() & 0xFF);
+    }
+    random_bytes += "\xFF\n";
+    std::string too_long;
+    while (too_long.size() <= HistoryStore::largest_file) {
+        too_long += "1+1\t2.0\n";
+    }
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"random bytes", random_bytes},
+        {"not UTF-8", "1+1\t2.0\n\xE2\x88\t3.0\n"},
+        {"a line without a TAB", "1+1\t2.0\n1+1 2.0\n"},
+        {"an empty line", "1+1\t2.0\n\n"},
+        {"over 1 MiB", too_long},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(c.content);
+        report.str("");
+        {
+            HistoryStore store(directory, report);
+            EXPECT_TRUE(store.entries().empty());
+            EXPECT_EQ(report_lines(), 1U) << report.str();
+            store.add({"2+2", "4.0"});
+        }
+        const std::vector<fs::path> aside = moved_aside();
+        ASSERT_EQ(aside.size(), 1U);
+        std::ifstream kept(aside.front(), std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(kept), {}) == c.content);
+        fs::remove(aside.front());
+        EXPECT_EQ(HistoryStore(directory, report).entries(),
+                  (std::vector<HistoryEntry>{{"2+2", "4.0"}}));
+        EXPECT_EQ(report_lines(), 1U) << "said once: " << report.str();
+    }
+}
+
+TEST_F(HistoryFile, ADirectoryInTheFilesPlaceIsMovedAside) {
+    fs::create_directories(file);
+    HistoryStore store(directory, report);
+    EXPECT_TRUE(store.persistent());
+    EXPECT_EQ(moved_aside().size(), 1U);
+    EXPECT_EQ(report_lines(), 1U);
+}
+
+TEST_F(HistoryFile, ADirectoryThatCannotBeMadeKeepsTheHistoryInMemory) {
+    // A regular file where a directory should be: no permission bits, so root is held too.
+    std::ofstream(root / "state") << "";
+    HistoryStore store(directory, report);
+    EXPECT_FALSE(store.persistent());
+    store.add({"1+1", "2.0"});
+    store.add({"2+2", "4.0"});
+    store.clear();
+    store.add({"3+3", "6.0"});
+    EXPECT_EQ(store.entries(), (std::vector<HistoryEntry>{{"3+3", "6.0"}}));
+    EXPECT_EQ(report_lines(), 1U) << report.str();
+}
+
+TEST_F(HistoryFile, AReadOnlyDirectoryKeepsTheHistoryInMemory) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind root";
+    }
+    fs::create_directories(directory);
+    fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec);
+    HistoryStore store(directory, report);
+    store.add({"1+1", "2.0"});
+    EXPECT_FALSE(store.persistent());
+    EXPECT_EQ(store.entries().size(), 1U);
+    EXPECT_EQ(report_lines(), 1U) << report.str();
+}
+
+TEST_F(HistoryFile, AFileThatVanishesOrIsReplacedIsFollowed) {
+    HistoryStore store(directory, report);
+    store.add({"1+1", "2.0"});
+    fs::remove(file);
+    store.add({"2+2", "4.0"});
+    EXPECT_EQ(file_text(), "2+2\t4.0\n");
+    std::ofstream(directory / "other", std::ios::binary) << "9+9\t18.0\n";
+    fs::rename(directory / "other", file);
+    store.add({"3+3", "6.0"});
+    EXPECT_EQ(file_text(), "9+9\t18.0\n3+3\t6.0\n");
+    fs::remove_all(directory);
+    store.add({"4+4", "8.0"});
+    EXPECT_EQ(file_text(), "4+4\t8.0\n");
+    EXPECT_TRUE(store.persistent());
+    EXPECT_EQ(report.str(), "");
+}
+
+TEST_F(HistoryFile, ClearEmptiesTheMemoryAndTheFile) {
+    {
+        HistoryStore store(directory, report);
+        store.add({"1+1", "2.0"});
+        store.add({"2+2", "4.0"});
+        store.clear();
+        EXPECT_TRUE(store.entries().empty());
+        EXPECT_EQ(file_text(), "");
+        store.add({"3+3", "6.0"});
+    }
+    EXPECT_EQ(HistoryStore(directory, report).entries(),
+              (std::vector<HistoryEntry>{{"3+3", "6.0"}}));
+    EXPECT_EQ(report.str(), "");
+}
+
+TEST_F(HistoryFile, TwoStoresOnOneDirectoryKeepEachOthersEntriesInTimeOrder) {
+    std::vector<HistoryEntry> both;
+    {
+        HistoryStore first(directory, report);
+        HistoryStore second(directory, report);
+        for (std::size_t n = 0; n < 5; ++n) {
+            first.add(numbered("1", n));
+            second.add(numbered("2", n));
+            both.push_back(numbered("1", n));
+            both.push_back(numbered("2", n));
+        }
+        EXPECT_EQ(first.entries().size(), 5U) << "each shows its own session";
+    }
+    EXPECT_EQ(HistoryStore(directory, report).entries(), both);
+    EXPECT_EQ(report.str(), "");
+}
+
+TEST_F(HistoryFile, TwoProcessesAppendingWhileTheOtherTrimsLoseNothingNewerThanATrim) {
+    constexpr std::size_t each = 2500;
+    const auto write_entries = [&](const std::string& name) {
+        HistoryStore store(directory, report);
+        for (std::size_t n = 0; n < each; ++n) {
+            store.add(numbered(name, n));
+        }
+    };
+    fs::create_directories(directory);
+    // Both start at once, on the two processors, so that the appends and trims overlap.
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char go = 0;
+        const bool started = read(start[0], &go, 1) == 1;
+        write_entries("2");
+        _exit(started && report.str().empty() ? 0 : 1);
+    }
+    ASSERT_EQ(write(start[1], "g", 1), 1);
+    write_entries("1");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // Trims take the oldest lines only: what each writer has left in the file is an unbroken
+    // run of its entries up to its last one.
+    const std::string text = file_text();
+    std::map<std::string, std::vector<std::size_t>> numbers;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t plus = line.find('+');
+        const std::size_t tab = line.find('\t');
+        ASSERT_TRUE(plus != std::string::npos && tab != std::string::npos) << line;
+        numbers[line.substr(0, plus)].push_back(std::stoul(line.substr(plus + 1, tab - plus)));
+    }
+    ASSERT_FALSE(numbers.empty());
+    for (const auto& [writer, kept] : numbers) {
+        SCOPED_TRACE("writer " + writer);
+        EXPECT_EQ(kept.back(), each - 1);
+        for (std::size_t i = 1; i < kept.size(); ++i) {
+            ASSERT_EQ(kept[i], kept[i - 1] + 1);
+        }
+    }
+    EXPECT_EQ(HistoryStore(directory, report).entries().size(), HistoryStore::kept_entries);
+    EXPECT_EQ(report.str(), "");
+}
+
+} // namespace
+} // namespace calc
