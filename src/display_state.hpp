@@ -121,7 +121,6 @@ private:
 
     DisplayChange replace_text(std::string text);
     DisplayChange appended_since(std::size_t size);
-    DisplayChange recall(const std::string& expression);
     Edit make(Edit edit, DisplayChange& change);
     void record(Edit inverse);
     DisplayChange take_back(std::deque<Edit>& from, std::deque<Edit>& to);
