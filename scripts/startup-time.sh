@@ -1,47 +1,86 @@
 #!/usr/bin/env bash
-# Prints the start-up time of the calculator window: from exec to the first map of
-# its top-level window, median of 5 runs, on a private Xvfb. Needs xvfb, x11-utils.
+# Prints the start-up time of the calculator window (from exec to the first map of its
+# top-level window, median of the runs) and its resident memory (VmRSS, and the anonymous
+# part of it, at that map and one second after the start), beside a bare Tk keypad of 20
+# buttons run by wish of the same Tk version as the floor. On a private Xvfb.
 #
-#   scripts/startup-time.sh [path/to/calculator]     (default: build/calculator)
+#   scripts/startup-time.sh [CALCULATOR[:WISH]...]     (default: build/calculator)
+#
+# Several calculators, e.g. one built on Tk 9.0 and one on Tk 8.6, are measured in the same
+# run, their runs interleaved with their floors', so that all are compared under the same
+# conditions. A calculator's wish is the one of the Tk it is linked with unless given after
+# a colon.
+#
+# Environment: CALC_STARTUP_RUNS=N (default 9); CALC_STARTUP_CPU=N pins the X server and
+# the programs to one processor (default: not pinned, as a desktop runs them);
+# CALC_BENCH_BUILD=DIR where the measuring tool is built (default build-bench).
 set -euo pipefail
 
-calculator=$(realpath "${1:-build/calculator}")
-runs=5
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+cpu=${CALC_STARTUP_CPU:-}
+if [ -n "$cpu" ] && [ -z "${_CALC_STARTUP_PINNED:-}" ]; then
+    _CALC_STARTUP_PINNED=$cpu exec taskset -c "$cpu" bash "$0" "$@"
+fi
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${CALC_STARTUP_RUNS:-9}
+build=${CALC_BENCH_BUILD:-$root/build-bench}
+
+"$root/scripts/install-deps.sh" bench >&2
+# The same configuration as scripts/bench.sh, so the two share the build directory.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
+    -DCALC_BENCH=ON -DCALC_GUI=OFF -DCALC_TESTS=OFF -DCALC_FUZZ=OFF -DCALC_SANITIZE=OFF >/dev/null
+cmake --build "$build" --target startup_time -j "${CALC_BUILD_JOBS:-2}" >/dev/null
+tool=$build/bench/startup_time
+
+source "$root/scripts/xvfb.sh"
 start_xvfb
 work=$(mktemp -d)
 remove_on_exit "$work"
 
-now_ns() { date +%s%N; }
+wish_for() {
+    local version
+    version=$(ldd "$1" | sed -n 's/.*lib\(tcl9\)\{0,1\}tk\([0-9]\.[0-9]\)\.so.*/\2/p' | head -n 1)
+    [ -n "$version" ] || { echo "startup-time: $1 is linked with no Tk" >&2; exit 1; }
+    echo "wish$version"
+}
 
-times=()
-for run in $(seq "$runs"); do
-    mkfifo "$work/events$run"
-    # Reports every window mapped on the root: the calculator's is the only one.
-    stdbuf -oL xev -root -event substructure >"$work/events$run" &
-    watch_pid=$!
-    end_on_exit "$watch_pid"
-    exec 4<"$work/events$run"
-    sleep 0.2 # lets xev select its events before the program starts
-    start=$(now_ns)
-    "$calculator" 2>/dev/null &
-    app_pid=$!
-    end_on_exit "$app_pid"
-    mapped=
-    while IFS= read -r -t 20 line <&4; do
-        if [[ $line == MapNotify* ]]; then
-            mapped=yes
-            break
-        fi
-    done
-    end=$(now_ns)
-    [ -n "$mapped" ] || { echo "startup-time: the window never mapped" >&2; exit 1; }
-    exec 4<&-
-    kill "$app_pid" "$watch_pid" 2>/dev/null || true
-    wait "$app_pid" "$watch_pid" 2>/dev/null || true
-    times+=($(((end - start) / 1000000)))
+# Each entry: a name for the table, then the command.
+names=()
+commands=()
+for argument in "${@:-$root/build/calculator}"; do
+    calculator=$(realpath "${argument%%:*}")
+    wish=${argument#*:}
+    [ "$wish" != "$argument" ] || wish=$(wish_for "$calculator")
+    version=$("$wish" <<<'puts [package provide Tk]; exit')
+    names+=("calculator, Tk $version" "bare keypad, Tk $version")
+    commands+=("$calculator" "$wish $root/bench/bare_keypad.tcl")
 done
 
-sorted=($(printf '%s\n' "${times[@]}" | sort -n))
-echo "runs (ms): ${times[*]}"
-echo "start-up, exec to first map, median of $runs: ${sorted[$((runs / 2))]} ms"
+for run in $(seq "$runs"); do
+    for i in "${!commands[@]}"; do
+        # shellcheck disable=SC2086 # the command is split into its words on purpose
+        "$tool" --runs 1 -- ${commands[i]} >>"$work/$i.tsv"
+    done
+done
+
+median() { # column file
+    cut -f "$1" "$2" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+mb() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
+
+echo "start-up (exec to first map) and resident memory, median of $runs runs" \
+    "(CPU ${_CALC_STARTUP_PINNED:-not pinned})"
+printf '  %-28s %10s %12s %12s %12s %12s\n' "" "start ms" "RSS map MB" "anon map MB" \
+    "RSS 1 s MB" "anon 1 s MB"
+for i in "${!commands[@]}"; do
+    printf '  %-28s %10s %12s %12s %12s %12s\n' "${names[i]}" "$(median 1 "$work/$i.tsv")" \
+        "$(mb "$(median 2 "$work/$i.tsv")")" "$(mb "$(median 3 "$work/$i.tsv")")" \
+        "$(mb "$(median 4 "$work/$i.tsv")")" "$(mb "$(median 5 "$work/$i.tsv")")"
+done
+echo "  the calculator's start-up and RSS at 1 s as a multiple of its floor's:"
+for ((i = 0; i < ${#commands[@]}; i += 2)); do
+    awk -v name="${names[i]}" \
+        -v t="$(median 1 "$work/$i.tsv")" -v tb="$(median 1 "$work/$((i + 1)).tsv")" \
+        -v r="$(median 4 "$work/$i.tsv")" -v rb="$(median 4 "$work/$((i + 1)).tsv")" \
+        'BEGIN { printf "  %-28s %10.2fx %38.2fx\n", name, t / tb, r / rb }'
+done
