@@ -65,6 +65,8 @@ test_pkgs=(
     libgtest-dev
     xvfb xauth x11-utils xdotool tk      # a private X server, real key events, xwininfo, wish
     xclip                                # another X client on the CLIPBOARD
+    x11-xserver-utils                    # xrdb: a desktop's Xft.dpi on a test X server
+    strace                               # the programs the calculator starts, if any
     desktop-file-utils                   # desktop-file-validate
     appstream                            # appstreamcli validate
 )

@@ -4,8 +4,10 @@
 #include "gui_cal.hpp"
 
 #include "calc_library.hpp"
+#include "screen_scale.hpp"
 #include "tcl_glue.hpp"
 
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -33,16 +35,22 @@ constexpr std::string_view display_family{"Arial"};
 /// Tk font sizes: positive in points, negative in pixels. The display shows its text at
 /// full size whenever it fits.
 constexpr int full_display_size = 42;
-/// In pixels, so that it holds at any resolution: at 19 px the widest text format_result
+/// In pixels at 96 dpi, times the window's scale: at 19 px the widest text format_result
 /// makes, such as "-1.2345678901234567e+308" (24 characters), is 253 px wide in Liberation
 /// Sans (fontconfig's Arial) and 281 px in DejaVu Sans (the fallback where neither is
 /// installed), within the 300 px the display has for its text in the 320 px window.
-constexpr int smallest_display_size = -19;
+constexpr int smallest_display_pixels_at_96_dpi = 19;
 /// The narrowest characters that can reach the display: the key map's "." and "!" and the
 /// "i" of "inf". A text of more characters than these fit side by side never fits.
 constexpr std::string_view narrowest_characters[] = {".", "!", "i"};
-/// Pixels above and below the display at full size.
-constexpr int display_padding = 8;
+/// The window's sizes in pixels at 96 dpi, with and without the advanced panel.
+constexpr int window_width = 320;
+constexpr int window_width_with_panel = 420;
+constexpr int window_height = 500;
+/// Characters that the next key press may add to the display: a digit, and the widest mark.
+constexpr std::string_view likely_next_characters[] = {"8", "+"};
+/// An image that draws nothing, which makes the display's -height count in pixels.
+constexpr std::string_view display_strut{"::calc::display_strut"};
 
 bool is_decimal_digit_text(std::string_view text) {
     if (text.empty() || text.size() > INT32_MAX) {
@@ -223,7 +231,8 @@ TclObj command_of(const Key& key) {
     return key.symbol == nullptr ? list_of({key.command}) : list_of({key.command, key.symbol});
 }
 
-void make_key(Tcl_Interp* interp, const std::string& parent, const Key& key) {
+void make_key(Tcl_Interp* interp, const std::string& parent, const Key& key,
+              const std::string& gap) {
     const std::string path = parent + "." + key.name;
     run(interp,
         {"button", path, "-text", key.label, "-font", key_font, "-command", command_of(key)});
@@ -231,7 +240,7 @@ void make_key(Tcl_Interp* interp, const std::string& parent, const Key& key) {
         run(interp, {path, "configure", "-relief", "flat"});
     }
     run(interp, {"grid", path, "-row", std::to_string(key.row), "-column",
-                 std::to_string(key.column), "-sticky", "nsew", "-padx", "2", "-pady", "2"});
+                 std::to_string(key.column), "-sticky", "nsew", "-padx", gap, "-pady", gap});
     run(interp, {path, "configure", "-bg", key.colours.background, "-fg", CalculatorGUI::COLOR_TEXT,
                  "-activebackground", key.colours.active});
 }
@@ -259,17 +268,6 @@ public:
     /// The width of text at size in pixels, by Tk's own metrics.
     int width(int size, std::string_view text) {
         return Tk_TextWidth(open(size).font, text.data(), static_cast<Tcl_Size>(text.size()));
-    }
-
-    /// Opens the first size from smallest to largest pixels not yet open; false if none was.
-    bool open_next(int smallest, int largest) {
-        for (int pixels = smallest; pixels <= largest; ++pixels) {
-            if (fonts_.find(-pixels) == fonts_.end()) {
-                open(-pixels);
-                return true;
-            }
-        }
-        return false;
     }
 
     /// The height of a line of text at size in pixels.
@@ -305,29 +303,41 @@ private:
 
 namespace {
 
-/// The largest size, full or down to the smallest, at which text fits width pixels; the
-/// smallest when none does. Widths grow with the size, so a binary search finds it.
-int size_that_fits(DisplayFonts& fonts, std::string_view text, int width, int full_pixels) {
-    if (fonts.width(full_display_size, text) <= width) {
+/// The sizes of the display's font, in Tk's terms, for one width of the display.
+struct DisplaySizes {
+    int width;       // pixels the label has for its text
+    int full_pixels; // the full size's height in pixels: no pixel size from here up is used
+    int smallest;    // the smallest size, in pixels
+};
+
+/// The largest size, full or down to the smallest, at which text fits; the smallest when
+/// none does. Widths grow almost in proportion to the size, so the search starts where the
+/// full size's width puts it and opens only the one or two sizes about it.
+int size_that_fits(DisplayFonts& fonts, std::string_view text, const DisplaySizes& sizes) {
+    const int full_width = fonts.width(full_display_size, text);
+    if (full_width <= sizes.width) {
         return full_display_size;
     }
-    int fits = -smallest_display_size;
-    int too_wide = full_pixels;
-    while (too_wide - fits > 1) {
-        const int middle = fits + (too_wide - fits) / 2;
-        (fonts.width(-middle, text) <= width ? fits : too_wide) = middle;
+    const auto fits = [&](int pixels) { return fonts.width(-pixels, text) <= sizes.width; };
+    const long guess = static_cast<long>(sizes.full_pixels) * sizes.width / full_width;
+    int pixels = static_cast<int>(std::clamp<long>(guess, sizes.smallest, sizes.full_pixels - 1));
+    while (pixels > sizes.smallest && !fits(pixels)) {
+        --pixels;
     }
-    return -fits;
+    while (pixels + 1 < sizes.full_pixels && fits(pixels + 1)) {
+        ++pixels;
+    }
+    return -pixels;
 }
 
 /// How many characters of the narrowest kind fit side by side in width pixels at the
 /// smallest size; a text of more characters never fits there.
-std::size_t most_characters_that_fit(DisplayFonts& fonts, int width) {
-    int narrowest = width;
+std::size_t most_characters_that_fit(DisplayFonts& fonts, const DisplaySizes& sizes) {
+    int narrowest = sizes.width;
     for (const std::string_view character : narrowest_characters) {
-        narrowest = std::min(narrowest, fonts.width(smallest_display_size, character));
+        narrowest = std::min(narrowest, fonts.width(-sizes.smallest, character));
     }
-    return static_cast<std::size_t>(width / std::max(narrowest, 1));
+    return static_cast<std::size_t>(sizes.width / std::max(narrowest, 1));
 }
 
 } // namespace
@@ -335,6 +345,44 @@ std::size_t most_characters_that_fit(DisplayFonts& fonts, int width) {
 void InterpDeleter::operator()(Tcl_Interp* interp) const noexcept {
     Tcl_DeleteInterp(interp);
 }
+
+namespace {
+
+/// Makes Tk's sizes agree with what the font library draws. Xft draws a point at Xft.dpi
+/// when the desktop sets it, while Tk 8.6 counts points at the server's resolution, turns a
+/// size in pixels into points at that resolution, and so draws a 19-pixel font 38 pixels
+/// high at 200 %. With tk scaling at the font resolution, points and pixels both hold; Tk
+/// 9.0 would have set the same itself. Tk's own fonts given in pixels then follow the scale.
+void apply_screen_scale(Tcl_Interp* interp) {
+    const Tk_Window main = Tk_MainWindow(interp);
+    const ScreenScale scale = read_screen_scale(Tk_Display(main), Tk_ScreenNumber(main));
+    if (scale.from_resources) {
+        run(interp, {"tk", "scaling", std::to_string(scale.font_dpi / 72.0)});
+    }
+    set_variable(interp, "::tk::scalingPct", Tcl_NewIntObj(scaling_percent(scale.font_dpi)));
+    if (scale.factor == 1.0) {
+        return;
+    }
+    const TclObj names = result_of(interp, {"font", "names"});
+    Tcl_Size count = 0;
+    Tcl_Obj** fonts = nullptr;
+    if (Tcl_ListObjGetElements(interp, names.get(), &count, &fonts) != TCL_OK) {
+        throw std::runtime_error(Tcl_GetStringResult(interp));
+    }
+    for (Tcl_Size index = 0; index < count; ++index) {
+        const TclObj font(fonts[index]);
+        int size = 0;
+        if (Tcl_GetIntFromObj(interp, result_of(interp, {"font", "configure", font, "-size"}).get(),
+                              &size) != TCL_OK) {
+            throw std::runtime_error(Tcl_GetStringResult(interp));
+        }
+        if (size < 0) {
+            run(interp, {"font", "configure", font, "-size", std::to_string(-scale.pixels(-size))});
+        }
+    }
+}
+
+} // namespace
 
 InterpPtr create_tk_interpreter() {
     InterpPtr interp(Tcl_CreateInterp());
@@ -345,10 +393,21 @@ InterpPtr create_tk_interpreter() {
         throw std::runtime_error(std::string("cannot start Tcl: ") +
                                  Tcl_GetStringResult(interp.get()));
     }
+    // Tk 9.0 looks for the desktop's scaling while it starts, by running "ps -e | grep" four
+    // times and "xrdb -query" once: 70 to 100 ms of a start-up of 170. Tk documents no switch
+    // to skip it; its own flag for having done so is the one way, and apply_screen_scale sets
+    // what it would have set, from the same X resources, read without a child process.
+    run(interp.get(),
+        {"namespace", "eval", "::tk", list_of({"variable", "doneScalingInitX11", "1"})});
     if (Tk_Init(interp.get()) != TCL_OK) {
         throw std::runtime_error(std::string("cannot open the display: ") +
                                  Tcl_GetStringResult(interp.get()));
     }
+    apply_screen_scale(interp.get());
+    // Tk's send lets any client of the display run a script here, "exec" included; the
+    // calculator never uses it, and deleting the command also takes the application off
+    // the display's list of interpreters that send reaches.
+    Tcl_DeleteCommand(interp.get(), "send");
     return interp;
 }
 
@@ -358,13 +417,15 @@ void install_failure_report(Tcl_Interp* interp) {
 }
 
 CalculatorGUI::CalculatorGUI(Tcl_Interp* interp) : interp_(interp) {
-    if (Tk_MainWindow(interp_) == nullptr) {
+    const Tk_Window main = Tk_MainWindow(interp_);
+    if (main == nullptr) {
         throw std::logic_error("the interpreter has no Tk main window");
     }
+    scale_ = read_screen_scale(Tk_Display(main), Tk_ScreenNumber(main));
     register_commands();
     try {
         run(interp_, {"wm", "title", root, "Calculator"});
-        run(interp_, {"wm", "geometry", root, "320x500"});
+        run(interp_, {"wm", "geometry", root, geometry(window_width, window_height)});
         run(interp_, {root, "configure", "-bg", COLOR_BG});
         run(interp_, {"wm", "resizable", root, "0", "0"});
         set_display_text("");
@@ -403,7 +464,8 @@ void CalculatorGUI::_build_ui() {
     bind_copy_and_paste();
 
     run(interp_, {"frame", tool_frame, "-bg", COLOR_BG});
-    run(interp_, {"pack", tool_frame, "-fill", "x", "-padx", "8", "-pady", "8 4"});
+    run(interp_, {"pack", tool_frame, "-fill", "x", "-padx", pixels(8), "-pady",
+                  list_of({pixels(8), pixels(4)})});
     run(interp_,
         {"button", mode_btn, "-text", "Advanced functions", "-command", "::calc::toggle_advanced"});
     run(interp_, {"pack", mode_btn, "-side", "right"});
@@ -412,8 +474,8 @@ void CalculatorGUI::_build_ui() {
     build_display_menu();
 
     run(interp_, {"frame", content_frame, "-bg", COLOR_BG});
-    run(interp_,
-        {"pack", content_frame, "-fill", "both", "-expand", "1", "-padx", "8", "-pady", "8"});
+    run(interp_, {"pack", content_frame, "-fill", "both", "-expand", "1", "-padx", pixels(8),
+                  "-pady", pixels(8)});
     build_keypad();
     build_advanced_panel();
 }
@@ -436,14 +498,26 @@ void CalculatorGUI::build_display() {
     run(interp_, {"label", display, "-textvariable", shown_var, "-justify", "right", "-font",
                   display_fonts_->name(full_display_size), "-anchor", "e", "-bg", COLOR_BG, "-fg",
                   COLOR_TEXT});
-    run(interp_, {"pack", display, "-fill", "both", "-expand", "1", "-padx", "8", "-pady",
-                  std::to_string(display_padding), "-ipady", "12"});
+    // The display and the keypad share the spare height by what each asks for, so the
+    // display asks for the same height at every font size: a smaller font is then one redraw
+    // of the label, where a smaller request would move the keypad or need padding changed,
+    // a second layout and two more redraws. A label asks for its -height in pixels only
+    // when it shows an image; an empty bitmap, drawn under the text, is one that draws
+    // nothing. Its -pady would count in the height only while there is text, so it goes into
+    // -height: the request is what a text-only label asks for at full size.
+    run(interp_, {"image", "create", "bitmap", display_strut});
+    const int label_padding = 1; // a label's default -pady
+    run(interp_,
+        {display, "configure", "-image", display_strut, "-compound", "center", "-pady", "0",
+         "-height",
+         std::to_string(display_fonts_->line_height(full_display_size) + 2 * label_padding)});
+    run(interp_, {"pack", display, "-fill", "both", "-expand", "1", "-padx", pixels(8), "-pady",
+                  pixels(8), "-ipady", pixels(12)});
     run(interp_, {"bind", display, "<Configure>", "::calc::fit_display"});
     // Fonts must be closed before Tk frees its font tables with the main window.
     run(interp_, {"bind", display, "<Destroy>", "::calc::release_display_fonts"});
     run(interp_, {"trace", "add", "variable", display_var, "write", "::calc::display_written"});
     fit_display();
-    run(interp_, {"after", "1", "::calc::open_display_fonts"});
 }
 
 void CalculatorGUI::build_display_menu() {
@@ -466,7 +540,7 @@ void CalculatorGUI::build_keypad() {
         {"grid", "columnconfigure", buttons_frame, "0 1 2 3", "-weight", "1", "-uniform", "col"});
     run(interp_, {"grid", "rowconfigure", buttons_frame, "1 2 3 4 5", "-weight", "1"});
     for (const Key& key : keypad_keys) {
-        make_key(interp_, buttons_frame, key);
+        make_key(interp_, buttons_frame, key, pixels(2));
     }
 }
 
@@ -476,18 +550,18 @@ void CalculatorGUI::build_advanced_panel() {
     run(interp_, {"grid", "columnconfigure", advanced_frame, "0", "-weight", "1"});
     run(interp_, {"grid", "rowconfigure", advanced_frame, "0 1 2 3", "-weight", "1"});
     for (const Key& key : panel_keys) {
-        make_key(interp_, advanced_frame, key);
+        make_key(interp_, advanced_frame, key, pixels(2));
     }
 }
 
 void CalculatorGUI::toggle_advanced() {
     advanced_visible = !advanced_visible;
     if (advanced_visible) {
-        run(interp_, {"wm", "geometry", root, "420x500"});
+        run(interp_, {"wm", "geometry", root, geometry(window_width_with_panel, window_height)});
         run(interp_, {mode_btn, "configure", "-text", "Basic functions"});
         run(interp_, {"pack", advanced_frame, "-side", "right", "-expand", "1", "-fill", "y"});
     } else {
-        run(interp_, {"wm", "geometry", root, "320x500"});
+        run(interp_, {"wm", "geometry", root, geometry(window_width, window_height)});
         run(interp_, {mode_btn, "configure", "-text", "Advanced functions"});
         run(interp_, {"pack", "forget", advanced_frame});
     }
@@ -614,25 +688,45 @@ void CalculatorGUI::fit_display() {
     }
     Tcl_Obj* const value = display_value();
     const std::string_view text = text_of(value);
-    const int width = display_text_width();
+    const DisplaySizes sizes{display_text_width(), full_display_pixels(),
+                             smallest_display_pixels()};
     // Only the end that can show is handed to the label, and a text longer than could ever
     // fit is not measured: either would cost time in proportion to the whole text.
     const std::string_view end =
-        last_characters(text, most_characters_that_fit(*display_fonts_, width) + 1);
+        last_characters(text, most_characters_that_fit(*display_fonts_, sizes) + 1);
     if (end.size() < text.size()) {
-        show_display_font(smallest_display_size);
+        show_display_font(-sizes.smallest);
         set_shown_text(TclObj(end).get());
         return;
     }
-    show_display_font(size_that_fits(*display_fonts_, text, width, full_display_pixels()));
+    show_display_font(size_that_fits(*display_fonts_, text, sizes));
     set_shown_text(value);
+    // After the redraw, between key presses.
+    run(interp_, {"after", "cancel", "::calc::open_display_fonts"});
+    run(interp_, {"after", "1", "::calc::open_display_fonts"});
 }
 
 void CalculatorGUI::open_display_fonts() {
-    // One size at a time, between events: a key press never waits on more than one.
-    if (display_fonts_ &&
-        display_fonts_->open_next(-smallest_display_size, full_display_pixels() - 1)) {
-        run(interp_, {"after", "1", "::calc::open_display_fonts"});
+    // Fonts are opened as texts need them rather than all ahead (37 sizes hold a megabyte),
+    // and the sizes a text one key away needs are opened here, between key presses.
+    if (!display_fonts_) {
+        return;
+    }
+    const std::string_view text = text_of(display_value());
+    const DisplaySizes sizes{display_text_width(), full_display_pixels(),
+                             smallest_display_pixels()};
+    if (text.size() > most_characters_that_fit(*display_fonts_, sizes)) {
+        return;
+    }
+    std::string longer(text);
+    for (const std::string_view next : likely_next_characters) {
+        longer.resize(text.size());
+        longer.append(next);
+        size_that_fits(*display_fonts_, longer, sizes);
+    }
+    if (!text.empty()) {
+        size_that_fits(*display_fonts_,
+                       text.substr(0, text.size() - last_characters(text, 1).size()), sizes);
     }
 }
 
@@ -669,16 +763,21 @@ void CalculatorGUI::show_display_font(int size) {
     if (size == display_size_) {
         return;
     }
+    // The label's requested height stays as it is (build_display): one redraw, no layout.
     run(interp_, {display, "configure", "-font", display_fonts_->name(size)});
     display_size_ = size;
-    // The display and the keypad share the spare height by what each asks for; padding the
-    // display by what the smaller line gives up keeps the keypad from moving as it shrinks.
-    const int given_up =
-        display_fonts_->line_height(full_display_size) - display_fonts_->line_height(size);
-    const int above = display_padding + given_up / 2;
-    const int below = display_padding + given_up - given_up / 2;
-    run(interp_, {"pack", "configure", display, "-pady",
-                  list_of({std::to_string(above), std::to_string(below)})});
+}
+
+std::string CalculatorGUI::geometry(int width, int height) const {
+    return std::to_string(scale_.pixels(width)) + "x" + std::to_string(scale_.pixels(height));
+}
+
+std::string CalculatorGUI::pixels(int at_96_dpi) const {
+    return std::to_string(scale_.pixels(at_96_dpi));
+}
+
+int CalculatorGUI::smallest_display_pixels() const {
+    return scale_.pixels(smallest_display_pixels_at_96_dpi);
 }
 
 void CalculatorGUI::set_shown_text(Tcl_Obj* text) {

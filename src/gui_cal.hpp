@@ -2,6 +2,8 @@
 // and an optional panel of advanced keys, driven through Tcl's C API.
 #pragma once
 
+#include "screen_scale.hpp"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,8 +89,9 @@ public:
     /// Shows the display text in the largest font size at which it fits the display's
     /// width, down to a smallest size; a text too wide even then shows its right-hand end.
     void fit_display();
-    /// Opens one more size of the display's font ahead of need, and asks to be called again
-    /// while any size is still to open: opening one takes tenths of a millisecond.
+    /// Opens the display's font at the sizes the next key is likely to need (one more
+    /// character, or one fewer), so that the key does not wait the tenths of a millisecond
+    /// that opening one takes.
     void open_display_fonts();
     /// Closes the fonts the display was measured with; called when the display goes.
     void release_display_fonts() noexcept;
@@ -131,7 +134,13 @@ private:
     void set_display_text(std::string_view text);
     void show_error_box(const std::string& message);
 
+    std::string geometry(int width, int height) const;
+    std::string pixels(int at_96_dpi) const;
+    int smallest_display_pixels() const;
+
     Tcl_Interp* interp_;
+    /// How the window's sizes follow the desktop's resolution; read once, at construction.
+    ScreenScale scale_;
     bool advanced_visible = false;
     std::unique_ptr<DisplayFonts> display_fonts_;
     /// Tk's size of the display font (points if positive, pixels if negative); 0 before it is set.

@@ -3,10 +3,11 @@
 # key events and reads back what it did: results through the report it writes for
 # an arithmetic failure (which quotes the display text), the error box by its title.
 #
-#   tests/end_to_end_test.sh path/to/calculator
+#   tests/end_to_end_test.sh path/to/calculator path/to/close_window
 set -euo pipefail
 
-calculator=${1:?usage: $0 path/to/calculator}
+calculator=${1:?usage: $0 path/to/calculator path/to/close_window}
+close_window=${2:?usage: $0 path/to/calculator path/to/close_window}
 : "${DISPLAY:?needs an X display (the test runner starts Xvfb)}"
 
 work=$(mktemp -d)
@@ -90,21 +91,25 @@ xdotool windowfocus --sync "$window"
 xdotool key --delay 20 BackSpace BackSpace asciicircum 1 0 2 4 Return
 wait_for_report '"5^1024"'
 
-# Close the window as a window manager's close button would (WM_DELETE_WINDOW ends
-# in "destroy ."); Tk's send reaches the application by its process id.
-cat >"$work/close.tcl" <<'TCL'
+# Tk's send reaches no calculator: another Tk program can neither find it on the
+# display's list nor run a script in it by the name Tk would have given it.
+cat >"$work/send.tcl" <<'TCL'
 wm withdraw .
-set target [lindex $argv 0]
-foreach app [winfo interps] {
-    if {[string match calculator* $app] &&
-        ![catch {send $app pid} app_pid] && $app_pid == $target} {
-        send -async $app {destroy .}
-        exit 0
+set reached {}
+foreach app [concat [winfo interps] calculator] {
+    if {[string match calculator* $app] && ![catch {send $app {pid}} answer]} {
+        lappend reached "$app answered $answer"
     }
 }
-exit 1
+puts $reached
+exit
 TCL
-timeout 10 wish "$work/close.tcl" "$pid" || fail "could not reach the calculator to close it"
+reached=$(timeout 10 wish "$work/send.tcl") || fail "wish could not try send"
+[ -z "$reached" ] || fail "send reached the calculator: $reached"
+
+# Close the window as a window manager's close button does (WM_DELETE_WINDOW ends in
+# "destroy .").
+"$close_window" "$window" || fail "could not send WM_DELETE_WINDOW to the window"
 
 status=0
 for _ in $(seq 100); do

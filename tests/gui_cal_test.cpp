@@ -5,6 +5,7 @@
 #include "gui_cal.hpp"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -18,6 +19,23 @@
 namespace {
 
 using Words = std::vector<std::string>;
+
+/// The scale the window should take on this X server, as the test's runner set it up
+/// (tests/high_dpi_test.sh); 1 when it says nothing.
+double expected_scale() {
+    const char* scale = std::getenv("CALC_TEST_SCALE");
+    return scale != nullptr ? std::stod(scale) : 1.0;
+}
+
+/// A size in pixels at 96 dpi, times the expected scale.
+int scaled(int pixels) {
+    return static_cast<int>(std::lround(pixels * expected_scale()));
+}
+
+/// The display's font at its smallest size, 19 pixels at 96 dpi.
+std::string smallest_display_font() {
+    return "Arial -" + std::to_string(scaled(19));
+}
 
 class Window : public ::testing::Test {
 protected:
@@ -583,6 +601,14 @@ TEST_F(Window, ArithmeticFailureIsReportedOnStderrWithoutAWindow) {
     EXPECT_EQ(gui->display_text(), "4");
 }
 
+TEST_F(Window, OffersNoSendToOtherClientsOfTheDisplay) {
+    EXPECT_EQ(call({"info", "commands", "send"}), "");
+    const std::string name = call({"tk", "appname"});
+    for (const std::string& registered : list(call({"winfo", "interps"}))) {
+        EXPECT_NE(registered, name) << "still on the display's list for send";
+    }
+}
+
 TEST_F(Window, OneCalculatorPerInterpreter) {
     EXPECT_THROW(calc::CalculatorGUI second(interp.get()), std::logic_error);
     // The refused second window left the first one's commands in place.
@@ -628,7 +654,7 @@ protected:
 
     /// The text is too wide even at the smallest size, and shows its right-hand end.
     void expect_cut(const std::string& text) {
-        EXPECT_EQ(font(), "Arial -19");
+        EXPECT_EQ(font(), smallest_display_font());
         const std::string end = shown();
         ASSERT_LE(end.size(), text.size());
         EXPECT_EQ(text.substr(text.size() - end.size()), end);
@@ -867,7 +893,7 @@ TEST_F(Clipboard, AMegabytePasteShowsOnce) {
     press_pattern("<Control-Key-v>");
     EXPECT_EQ(call({"set", "::writes"}), "1");
     EXPECT_TRUE(gui->display_text() == "9" + pasted) << "the text differs from what was pasted";
-    EXPECT_EQ(call({gui->display, "cget", "-font"}), "Arial -19");
+    EXPECT_EQ(call({gui->display, "cget", "-font"}), smallest_display_font());
 }
 
 TEST_F(Clipboard, NothingToPasteChangesNothingAndReportsNothing) {
@@ -913,6 +939,183 @@ TEST_F(Clipboard, RightClickOpensAMenuThatCopiesAndPastes) {
     offer_from_outside("*4");
     call({gui->display_menu, "invoke", "1"});
     EXPECT_EQ(gui->display_text(), "12+3*4");
+}
+
+/// The window at the scale its X server calls for, beside the same window at 96 dpi on a
+/// reference X server (CALC_TEST_REFERENCE_DISPLAY) in a second interpreter. Runs only where
+/// tests/high_dpi_test.sh has set the scale up.
+class Scaled : public Window {
+protected:
+    void SetUp() override {
+        const char* reference_display = std::getenv("CALC_TEST_REFERENCE_DISPLAY");
+        if (std::getenv("CALC_TEST_SCALE") == nullptr || reference_display == nullptr) {
+            GTEST_SKIP() << "no scale set up: see tests/high_dpi_test.sh";
+        }
+        Window::SetUp();
+        const std::string display = std::getenv("DISPLAY");
+        setenv("DISPLAY", reference_display, 1);
+        reference_interp = calc::create_tk_interpreter();
+        setenv("DISPLAY", display.c_str(), 1);
+        reference = std::make_unique<calc::CalculatorGUI>(reference_interp.get());
+        script("update");
+    }
+
+    void TearDown() override {
+        if (interp) {
+            reference.reset();
+            reference_interp.reset();
+            Window::TearDown();
+        }
+    }
+
+    /// Runs one command in the reference window's interpreter.
+    std::string call_reference(const Words& words) {
+        std::swap(interp, reference_interp);
+        const std::string result = call(words);
+        std::swap(interp, reference_interp);
+        return result;
+    }
+
+    int number(const std::string& text) { return std::stoi(text); }
+
+    /// The line height the font library gives the font that widget shows.
+    int linespace(const std::string& widget) {
+        return number(call({"font", "metrics", call({widget, "cget", "-font"}), "-displayof",
+                            widget, "-linespace"}));
+    }
+    int reference_linespace(const std::string& widget) {
+        return number(call_reference({"font", "metrics", call_reference({widget, "cget", "-font"}),
+                                      "-displayof", widget, "-linespace"}));
+    }
+
+    void show_on_both(const std::string& text) {
+        set_display(text);
+        call_reference({"set", reference->display_var, text});
+        script("update");
+    }
+
+    calc::InterpPtr reference_interp;
+    std::unique_ptr<calc::CalculatorGUI> reference;
+};
+
+TEST_F(Scaled, TkScalingAndScalingPctAreWhatTkWouldSet) {
+    const double scale = expected_scale();
+    // tk scaling goes through whole millimetres of the screen's width: within a percent.
+    EXPECT_NEAR(std::stod(call({"tk", "scaling"})), scale * 96.0 / 72.0, scale * 0.0134);
+    EXPECT_EQ(call({"set", "::tk::scalingPct"}), std::to_string(std::lround(100 * scale)));
+    EXPECT_EQ(call({"winfo", "pixels", ".", "72p"}), std::to_string(scaled(96)));
+}
+
+TEST_F(Scaled, WindowAndItsSpacingAreScaleTimesTheirSizeWithAndWithoutThePanel) {
+    struct Size {
+        int width;
+        int height;
+    };
+    for (const Size size : {Size{320, 500}, Size{420, 500}, Size{320, 500}}) {
+        SCOPED_TRACE(size.width);
+        if (std::stoi(call({"winfo", "width", "."})) != scaled(size.width)) {
+            call({gui->mode_btn, "invoke"});
+            call_reference({reference->mode_btn, "invoke"});
+        }
+        script("update");
+        EXPECT_EQ(number(call({"winfo", "width", "."})), scaled(size.width));
+        EXPECT_EQ(number(call({"winfo", "height", "."})), scaled(size.height));
+        EXPECT_EQ(call({"wm", "geometry", "."}).substr(0, call({"wm", "geometry", "."}).find('+')),
+                  std::to_string(scaled(size.width)) + "x" + std::to_string(scaled(size.height)));
+        EXPECT_EQ(call({"wm", "resizable", "."}), "0 0");
+    }
+    struct Spacing {
+        std::string command;
+        std::string path;
+        const char* option;
+        std::vector<int> pixels;
+    };
+    const Spacing spacings[] = {
+        {"pack", gui->tool_frame, "-padx", {8}},    {"pack", gui->tool_frame, "-pady", {8, 4}},
+        {"pack", gui->display, "-padx", {8}},       {"pack", gui->display, "-pady", {8}},
+        {"pack", gui->display, "-ipady", {12}},     {"pack", gui->content_frame, "-padx", {8}},
+        {"pack", gui->content_frame, "-pady", {8}}, {"grid", key("7"), "-padx", {2}},
+        {"grid", key("7"), "-pady", {2}},           {"grid", key("nCr"), "-padx", {2}},
+    };
+    for (const Spacing& spacing : spacings) {
+        SCOPED_TRACE(spacing.path + " " + spacing.option);
+        std::string expected;
+        for (const int pixels : spacing.pixels) {
+            expected += (expected.empty() ? "" : " ") + std::to_string(scaled(pixels));
+        }
+        EXPECT_EQ(
+            call({"dict", "get", call({spacing.command, "info", spacing.path}), spacing.option}),
+            expected);
+    }
+}
+
+TEST_F(Scaled, EveryKeyReadsWholeInsideItsKey) {
+    call({gui->mode_btn, "invoke"});
+    script("update");
+    std::vector<std::string> keys = children(gui->buttons_frame);
+    for (const std::string& panel_key : children(gui->advanced_frame)) {
+        keys.push_back(panel_key);
+    }
+    keys.push_back(gui->mode_btn);
+    for (const std::string& path : keys) {
+        const std::string label = call({path, "cget", "-text"});
+        SCOPED_TRACE(label);
+        const int inset = 2 * (number(call({path, "cget", "-borderwidth"})) +
+                               number(call({path, "cget", "-highlightthickness"})));
+        const std::string font = call({path, "cget", "-font"});
+        EXPECT_LE(number(call({"font", "measure", font, "-displayof", path, label})),
+                  number(call({"winfo", "width", path})) - inset);
+        EXPECT_LE(linespace(path), number(call({"winfo", "height", path})) - inset);
+    }
+}
+
+TEST_F(Scaled, EveryFontIsDrawnAtScaleTimesItsSizeAtOne) {
+    const double scale = expected_scale();
+    // Xft rounds a font's ascent and its descent up to whole pixels, at either size.
+    const auto expect_scaled = [&](const std::string& widget) {
+        const int at_one = reference_linespace(widget);
+        EXPECT_NEAR(linespace(widget), scale * at_one, scale)
+            << call({widget, "cget", "-font"}) << " against "
+            << call_reference({widget, "cget", "-font"}) << " at 96 dpi, " << at_one;
+    };
+    show_on_both("7");
+    for (const std::string& widget : {gui->display, gui->mode_btn, key("7"), key("nCr")}) {
+        SCOPED_TRACE(widget);
+        expect_scaled(widget);
+    }
+    show_on_both(std::string(200, '7'));
+    EXPECT_EQ(call({gui->display, "cget", "-font"}), smallest_display_font());
+    expect_scaled(gui->display);
+    for (const char* font : {"TkDefaultFont", "TkMenuFont", "TkCaptionFont", "TkTextFont"}) {
+        SCOPED_TRACE(font);
+        const int at_one =
+            number(call_reference({"font", "metrics", font, "-displayof", ".", "-linespace"}));
+        EXPECT_NEAR(number(call({"font", "metrics", font, "-displayof", ".", "-linespace"})),
+                    scale * at_one, scale);
+    }
+}
+
+TEST_F(Scaled, DisplayFitsAsAtOneAndTheKeypadStaysPut) {
+    // Each text takes the same share of the display's width as at 96 dpi, so it changes
+    // size where it does there, within the pixel that rounding gives.
+    const std::string texts[] = {"7", "123456789+987654321", "9999800001.0",
+                                 "-1.2345678901234567e+308", std::string(500, '7')};
+    script("update");
+    const std::string keypad_top = call({"winfo", "rooty", gui->buttons_frame});
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 30));
+        show_on_both(text);
+        const std::string font = call({gui->display, "cget", "-font"});
+        const std::string reference_font = call_reference({reference->display, "cget", "-font"});
+        EXPECT_EQ(font == "Arial 42", reference_font == "Arial 42") << font;
+        if (font != "Arial 42" && reference_font != "Arial 42") {
+            const int pixels = -number(call({"lindex", font, "1"}));
+            const int reference_pixels = -number(call_reference({"lindex", reference_font, "1"}));
+            EXPECT_NEAR(pixels, expected_scale() * reference_pixels, expected_scale() + 1);
+        }
+        EXPECT_EQ(call({"set", gui->shown_var}), call_reference({"set", reference->shown_var}));
+        EXPECT_EQ(call({"winfo", "rooty", gui->buttons_frame}), keypad_top);
+    }
 }
 
 } // namespace
