@@ -4,12 +4,14 @@
 // period arrived; the quiet period itself is not counted.
 //
 //   keypress_latency [--presses N] [--paste-presses N] [--quiet MS] [--server-pid PID]
-//                    -- PROGRAM [ARGUMENTS...]
+//                    [--each FILE] -- PROGRAM [ARGUMENTS...]
 //
 // Prints one tab-separated line per case: what was pressed, median and slowest
 // microseconds, median damage rectangles, median processor microseconds of the program and
 // of the X server (when --server-pid is given), presses measured. scripts/keypress-latency.sh
-// runs it for the calculator and a bare Tk keypad and lays the figures side by side.
+// runs it for the calculator and a bare Tk keypad and lays the figures side by side. --each
+// writes every press to FILE: case, its number within the case, microseconds (-1: nothing
+// drawn), damage rectangles.
 //
 // Pasting a million characters needs another client to own the CLIPBOARD first (the script
 // starts one).
@@ -75,6 +77,7 @@ struct Options {
     int paste_presses = 10;
     Clock::duration quiet = std::chrono::milliseconds(40);
     pid_t server_pid = 0;
+    std::FILE* each = nullptr; // every press, in order, when asked for
     std::vector<char*> command;
 };
 
@@ -249,7 +252,20 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void report(const char* what, const std::vector<Press>& presses) {
+/// Every press in the order made (a first press that opens a font shows up here, where
+/// a median hides it).
+void log_each(std::FILE* each, const char* what, const std::vector<Press>& presses) {
+    if (each == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; i < presses.size(); ++i) {
+        std::fprintf(each, "%s\t%zu\t%.0f\t%d\n", what, i + 1, presses[i].latency.value_or(-1),
+                     presses[i].rectangles);
+    }
+}
+
+void report(const char* what, const std::vector<Press>& presses, std::FILE* each) {
+    log_each(each, what, presses);
     std::vector<double> latencies;
     std::vector<double> rectangles;
     std::vector<double> program_cpu;
@@ -279,7 +295,7 @@ void measure(Session& session, const Options& options) {
         presses.push_back(session.press(XK_7));
         session.type(XK_Escape, 1);
     }
-    report("digit on an empty display", presses);
+    report("digit on an empty display", presses, options.each);
 
     // From 9 digits on, each further one takes a smaller size, and each one removed from
     // 24 down a larger one.
@@ -292,7 +308,7 @@ void measure(Session& session, const Options& options) {
         }
         session.type(XK_Escape, 1);
     }
-    report("digit on 9..23 digits (font shrinks each press)", presses);
+    report("digit on 9..23 digits (font shrinks each press)", presses, options.each);
     presses.clear();
     for (int round = 0; round < rounds; ++round) {
         session.type(XK_8, 24);
@@ -301,7 +317,7 @@ void measure(Session& session, const Options& options) {
         }
         session.type(XK_Escape, 1);
     }
-    report("BackSpace on 10..24 digits (font grows each press)", presses);
+    report("BackSpace on 10..24 digits (font grows each press)", presses, options.each);
 
     std::vector<Press> pastes;
     pastes.push_back(session.press(XK_v, true));
@@ -309,19 +325,19 @@ void measure(Session& session, const Options& options) {
     for (int i = 0; i < options.presses; ++i) {
         presses.push_back(session.press(XK_7));
     }
-    report("digit on 1,000,000 characters", presses);
+    report("digit on 1,000,000 characters", presses, options.each);
     presses.clear();
     for (int i = 0; i < options.presses; ++i) {
         presses.push_back(session.press(XK_BackSpace));
     }
-    report("BackSpace on 1,000,000 characters", presses);
+    report("BackSpace on 1,000,000 characters", presses, options.each);
     presses.clear();
     for (int i = 0; i < options.paste_presses; ++i) {
         presses.push_back(session.press(XK_Escape));
         pastes.push_back(session.press(XK_v, true));
     }
-    report("Escape on 1,000,000 characters", presses);
-    report("Ctrl+V of 1,000,000 characters from another client", pastes);
+    report("Escape on 1,000,000 characters", presses, options.each);
+    report("Ctrl+V of 1,000,000 characters from another client", pastes, options.each);
 
     // The program's own copy, once it has taken the CLIPBOARD with Ctrl+C.
     (void)session.press(XK_c, true);
@@ -330,7 +346,7 @@ void measure(Session& session, const Options& options) {
         session.type(XK_Escape, 1);
         pastes.push_back(session.press(XK_v, true));
     }
-    report("Ctrl+V of 1,000,000 characters of its own Ctrl+C", pastes);
+    report("Ctrl+V of 1,000,000 characters of its own Ctrl+C", pastes, options.each);
 }
 
 Options parse(int argc, char** argv) {
@@ -354,6 +370,14 @@ Options parse(int argc, char** argv) {
             options.paste_presses = static_cast<int>(value());
         } else if (argument == "--quiet") {
             options.quiet = std::chrono::milliseconds(value());
+        } else if (argument == "--each") {
+            if (i + 1 >= argc) {
+                throw std::invalid_argument("--each needs a file");
+            }
+            options.each = std::fopen(argv[++i], "w");
+            if (options.each == nullptr) {
+                throw std::invalid_argument(std::string("cannot write ") + argv[i]);
+            }
         } else if (argument == "--server-pid") {
             options.server_pid = static_cast<pid_t>(value());
         } else {
@@ -365,7 +389,8 @@ Options parse(int argc, char** argv) {
     }
     if (options.command.empty() || options.presses < 1 || options.paste_presses < 1) {
         throw std::invalid_argument("usage: keypress_latency [--presses N] [--paste-presses N] "
-                                    "[--quiet MS] [--server-pid PID] -- PROGRAM [ARGUMENTS...]");
+                                    "[--quiet MS] [--server-pid PID] [--each FILE] -- PROGRAM "
+                                    "[ARGUMENTS...]");
     }
     options.command.push_back(nullptr);
     return options;

@@ -18,6 +18,8 @@
 #                               run anywhere
 #   CALC_LATENCY_PRESSES=N      presses per case (default 50; 10 for those that need a paste)
 #   CALC_LATENCY_QUIET_MS=N     quiet period that ends a redraw (default 40)
+#   CALC_LATENCY_EACH=DIR       also writes every press, in order, to DIR/N-calculator.tsv and
+#                               DIR/N-bare.tsv (N counts the calculators given)
 #   CALC_BENCH_BUILD=DIR        where the tool is built (default build-bench; elsewhere
 #                               when the source tree is read-only)
 set -euo pipefail
@@ -70,16 +72,17 @@ puts ready
 flush stdout
 TCL
 
-measure() { # output-file program arguments...
-    local out=$1 owner
-    shift
+measure() { # output-file each-file program arguments...
+    local out=$1 each=() owner
+    [ -z "${CALC_LATENCY_EACH:-}" ] || each=(--each "$CALC_LATENCY_EACH/$2.tsv")
+    shift 2
     "$wish" "$work/owner.tcl" >"$work/owner.out" &
     owner=$!
     for _ in $(seq 200); do
         grep -q ready "$work/owner.out" 2>/dev/null && break
         sleep 0.05
     done
-    "$tool" --presses "$presses" --quiet "$quiet" --server-pid "$XVFB_PID" -- "$@" >"$out"
+    "$tool" --presses "$presses" --quiet "$quiet" --server-pid "$XVFB_PID" "${each[@]}" -- "$@" >"$out"
     kill "$owner" 2>/dev/null || true
     wait "$owner" 2>/dev/null || true
 }
@@ -87,10 +90,12 @@ measure() { # output-file program arguments...
 echo "key press to end of redraw, microseconds (median, slowest), damage rectangles per press,"
 echo "processor time per press of the program and of the X server (median);"
 echo "CPU ${_CALC_LATENCY_PINNED:-any}, quiet period $quiet ms, $presses presses a case (10 with a paste)"
-for calculator in "${calculators[@]}"; do
+[ -z "${CALC_LATENCY_EACH:-}" ] || mkdir -p "$CALC_LATENCY_EACH"
+for n in "${!calculators[@]}"; do
+    calculator=${calculators[n]}
     wish=$(wish_for "$calculator")
-    measure "$work/calculator.tsv" "$calculator"
-    measure "$work/bare.tsv" "$wish" "$root/bench/bare_keypad.tcl"
+    measure "$work/calculator.tsv" "$((n + 1))-calculator" "$calculator"
+    measure "$work/bare.tsv" "$((n + 1))-bare" "$wish" "$root/bench/bare_keypad.tcl"
     echo
     echo "$calculator beside $wish bench/bare_keypad.tcl:"
     printf '  %-52s | %-34s | %s\n' "" "calculator" "bare keypad"
