@@ -73,7 +73,7 @@ test_pkgs=(
 bench_pkgs=(
     libbenchmark-dev bc                  # Google Benchmark; bc -l as the peer to beat
     libxtst-dev libxdamage-dev           # key presses from outside a window, its redraws seen
-    xvfb xauth x11-utils                 # a private X server; xev for start-up times
+    xvfb xauth                           # a private X server for the window benchmarks
     "tk$tk_version"                      # wish of the same Tk, for the bare keypad
 )
 ci_pkgs=(
