@@ -45,15 +45,20 @@ wish_for() {
 }
 
 # Each entry: a name for the table, then the command.
+# Builds are numbered in the table when more than one is given; the legend names them.
 names=()
 commands=()
+legend=()
 for argument in "${@:-$root/build/calculator}"; do
     calculator=$(realpath "${argument%%:*}")
     wish=${argument#*:}
     [ "$wish" != "$argument" ] || wish=$(wish_for "$calculator")
     version=$("$wish" <<<'puts [package provide Tk]; exit')
-    names+=("calculator, Tk $version" "bare keypad, Tk $version")
+    number=
+    [ $# -le 1 ] || number=" $((${#legend[@]} + 1))"
+    names+=("calculator$number, Tk $version" "bare keypad, Tk $version")
     commands+=("$calculator" "$wish $root/bench/bare_keypad.tcl")
+    legend+=("  calculator$number: $calculator")
 done
 
 for run in $(seq "$runs"); do
@@ -70,6 +75,7 @@ mb() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
 
 echo "start-up (exec to first map) and resident memory, median of $runs runs" \
     "(CPU ${_CALC_STARTUP_PINNED:-not pinned})"
+printf '%s\n' "${legend[@]}"
 printf '  %-28s %10s %12s %12s %12s %12s\n' "" "start ms" "RSS map MB" "anon map MB" \
     "RSS 1 s MB" "anon 1 s MB"
 for i in "${!commands[@]}"; do
