@@ -4,7 +4,10 @@
 #include "gui_cal.hpp"
 
 #include "calc_library.hpp"
+#include "history_store.hpp"
+#include "history_window.hpp"
 #include "screen_scale.hpp"
+#include "state_files.hpp"
 #include "tcl_glue.hpp"
 
 #include <X11/Xlib.h>
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
+#include <iostream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -25,10 +29,6 @@
 namespace calc {
 namespace {
 
-/// The symbols of which no two may stand side by side, and which only "-" may start.
-constexpr std::string_view restricted_symbols{"+-/*!C^."};
-/// The marks the keyboard types into the display.
-constexpr std::string_view keyboard_marks{"+-*/!^C."};
 constexpr std::string_view root_mark{"\u221A"};
 constexpr std::string_view key_font{"Arial 16"};
 constexpr std::string_view display_family{"Arial"};
@@ -52,61 +52,8 @@ constexpr std::string_view likely_next_characters[] = {"8", "+"};
 /// An image that draws nothing, which makes the display's -height count in pixels.
 constexpr std::string_view display_strut{"::calc::display_strut"};
 
-bool is_decimal_digit_text(std::string_view text) {
-    if (text.empty() || text.size() > INT32_MAX) {
-        return false;
-    }
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t index = 0;
-    while (index < length) {
-        UChar32 code_point = 0;
-        U8_NEXT(text.data(), index, length, code_point);
-        // Nd is the set the engine reads as digits; superscripts are No and stay out.
-        if (code_point < 0 || u_charType(code_point) != U_DECIMAL_DIGIT_NUMBER) {
-            return false;
-        }
-    }
-    return true;
-}
-
-/// The first two steps of the key map: a text that a key types into the display.
-bool types_into_display(std::string_view text) {
-    return is_decimal_digit_text(text) ||
-           (!text.empty() && keyboard_marks.find(text) != std::string_view::npos);
-}
-
-bool is_restricted_symbol(std::string_view symbol) {
-    return symbol.size() == 1 && restricted_symbols.find(symbol) != std::string_view::npos;
-}
-
-/// In UTF-8 a final ASCII byte is always a whole final character, so the byte decides.
-bool ends_with_restricted_symbol(std::string_view text) {
-    return !text.empty() && is_restricted_symbol(text.substr(text.size() - 1));
-}
-
-/// The editing rule: whether symbol may be appended to text.
-bool accepts(std::string_view text, std::string_view symbol) {
-    if (!is_restricted_symbol(symbol)) {
-        return true;
-    }
-    return text.empty() ? symbol == "-" : !ends_with_restricted_symbol(text);
-}
-
 bool is_utf8_continuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
-}
-
-/// Calls visit with each character (code point) of text; a malformed sequence counts as one.
-template <typename Visit> void for_each_character(std::string_view text, Visit&& visit) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = start + 1;
-        while (end < text.size() && is_utf8_continuation(text[end])) {
-            ++end;
-        }
-        visit(text.substr(start, end - start));
-        start = end;
-    }
 }
 
 /// The last count characters of text, or all of it; looks at no more of text than that.
@@ -144,7 +91,7 @@ int on_key_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) n
 /// The write trace of the display text, called with the variable's name and the operation.
 int display_written_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
     return guarded(interp, objc, objv, 3, "name index operation",
-                   [&] { gui_of(gui).fit_display(); });
+                   [&] { gui_of(gui).display_written(); });
 }
 
 int report_failure_cmd(void*, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
@@ -173,7 +120,82 @@ constexpr Command commands[] = {
     {"::calc::display_written", display_written_cmd},
     {"::calc::open_display_fonts", handler_cmd<&CalculatorGUI::open_display_fonts>},
     {"::calc::release_display_fonts", handler_cmd<&CalculatorGUI::release_display_fonts>},
+    {"::calc::undo", handler_cmd<&CalculatorGUI::undo>},
+    {"::calc::redo", handler_cmd<&CalculatorGUI::redo>},
+    {"::calc::toggle_history", handler_cmd<&CalculatorGUI::toggle_history>},
+    {"::calc::keep_on_top", handler_cmd<&CalculatorGUI::keep_on_top>},
+    {"::calc::close_window", handler_cmd<&CalculatorGUI::close_window>},
 };
+
+/// Messages of the "Paste" box.
+constexpr std::string_view comma_may_be_decimal_mark{
+    "The number on the clipboard was not pasted, as its comma could be a decimal mark."};
+constexpr std::string_view clipboard_too_long{"The text on the clipboard is too long to paste."};
+
+/// Keys that a press on the "all" tag hands to their command after the key map, which drops
+/// them: on that tag they hide the <Key> binding from the same press.
+struct ControlKey {
+    const char* event;
+    const char* command;
+};
+
+constexpr ControlKey control_keys[] = {
+    {"<Control-c>", "::calc::copy_display"},
+    {"<Control-C>", "::calc::copy_display"},
+    {"<Control-v>", "::calc::paste_clipboard"},
+    {"<Control-V>", "::calc::paste_clipboard"},
+    // With Caps Lock on, Ctrl+Z arrives as "Z": Shift alone tells redo from undo.
+    {"<Control-z>", "::calc::undo"},
+    {"<Control-Z>", "::calc::undo"},
+    {"<Control-Shift-z>", "::calc::redo"},
+    {"<Control-Shift-Z>", "::calc::redo"},
+    {"<Control-y>", "::calc::redo"},
+    {"<Control-Y>", "::calc::redo"},
+    {"<Control-h>", "::calc::toggle_history"},
+    {"<Control-H>", "::calc::toggle_history"},
+    {"<Control-q>", "::calc::close_window"},
+    {"<Control-Q>", "::calc::close_window"},
+    {"<Control-w>", "::calc::close_window"},
+    {"<Control-W>", "::calc::close_window"},
+};
+
+/// A CLIPBOARD text too long for Tk to take in one piece.
+struct ClipboardTooLong : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// The CLIPBOARD's text, asked for as UTF8_STRING or else STRING by what the owner offers;
+/// nothing when no one owns it or it holds no text.
+std::optional<TclObj> clipboard_text(Tcl_Interp* interp, const std::string& window) {
+    std::string_view type = "STRING";
+    // An owner that lists no targets may still answer a request for text.
+    if (try_run(interp, {"selection", "get", "-displayof", window, "-selection", "CLIPBOARD",
+                         "-type", "TARGETS"})) {
+        const TclObj targets(Tcl_GetObjResult(interp));
+        const auto offers = [&](std::string_view target) {
+            Tcl_Size count = 0;
+            Tcl_Obj** items = nullptr;
+            return Tcl_ListObjGetElements(nullptr, targets.get(), &count, &items) == TCL_OK &&
+                   std::any_of(items, items + count,
+                               [&](Tcl_Obj* item) { return text_of(item) == target; });
+        };
+        if (offers("UTF8_STRING")) {
+            type = "UTF8_STRING";
+        } else if (!offers("STRING")) {
+            Tcl_ResetResult(interp);
+            return std::nullopt;
+        }
+    }
+    if (!try_run(interp, {"clipboard", "get", "-displayof", window, "-type", type})) {
+        const std::string_view failure = text_of(Tcl_GetObjResult(interp));
+        if (failure.find("too large") != std::string_view::npos) {
+            throw ClipboardTooLong(std::string(failure));
+        }
+        Tcl_ResetResult(interp);
+        return std::nullopt;
+    }
+    return TclObj(Tcl_GetObjResult(interp));
+}
 
 /// A key's background, and its background under the pointer.
 struct KeyColours {
@@ -416,7 +438,10 @@ void install_failure_report(Tcl_Interp* interp) {
     run(interp, {"interp", "bgerror", "", "::calc::report_failure"});
 }
 
-CalculatorGUI::CalculatorGUI(Tcl_Interp* interp) : interp_(interp) {
+CalculatorGUI::CalculatorGUI(Tcl_Interp* interp) : CalculatorGUI(interp, state_directory()) {}
+
+CalculatorGUI::CalculatorGUI(Tcl_Interp* interp, std::optional<std::filesystem::path> directory)
+    : interp_(interp) {
     const Tk_Window main = Tk_MainWindow(interp_);
     if (main == nullptr) {
         throw std::logic_error("the interpreter has no Tk main window");
@@ -424,13 +449,28 @@ CalculatorGUI::CalculatorGUI(Tcl_Interp* interp) : interp_(interp) {
     scale_ = read_screen_scale(Tk_Display(main), Tk_ScreenNumber(main));
     register_commands();
     try {
+        history_ = directory ? std::make_unique<HistoryStore>(*directory, std::cerr)
+                             : std::make_unique<HistoryStore>(std::cerr);
+        if (directory) {
+            window_state_file_ = *directory / "state";
+        }
+        history_window_ = std::make_unique<HistoryWindow>(
+            interp_,
+            HistoryWindow::Actions{[this](const std::string& result) { recall_result(result); },
+                                   [this] {
+                                       history_->clear();
+                                       history_window_->show(history_->entries());
+                                   }},
+            1.0);
         run(interp_, {"wm", "title", root, "Calculator"});
         run(interp_, {"wm", "geometry", root, geometry(window_width, window_height)});
         run(interp_, {root, "configure", "-bg", COLOR_BG});
         run(interp_, {"wm", "resizable", root, "0", "0"});
         set_display_text("");
         _build_ui();
+        restore_window_state();
     } catch (...) {
+        history_window_.reset();
         delete_commands(interp_, commands);
         throw;
     }
@@ -439,7 +479,12 @@ CalculatorGUI::CalculatorGUI(Tcl_Interp* interp) : interp_(interp) {
 CalculatorGUI::~CalculatorGUI() {
     unhook_display();
     release_display_fonts();
+    history_window_.reset();
     delete_commands(interp_, commands);
+}
+
+const std::vector<HistoryEntry>& CalculatorGUI::history() const noexcept {
+    return history_->entries();
 }
 
 void CalculatorGUI::unhook_display() noexcept {
@@ -461,7 +506,7 @@ void CalculatorGUI::register_commands() {
 void CalculatorGUI::_build_ui() {
     run(interp_, {"focus", root});
     run(interp_, {"bind", "all", "<Key>", "::calc::on_key %A %K"});
-    bind_copy_and_paste();
+    bind_control_keys();
 
     run(interp_, {"frame", tool_frame, "-bg", COLOR_BG});
     run(interp_, {"pack", tool_frame, "-fill", "x", "-padx", pixels(8), "-pady",
@@ -480,14 +525,10 @@ void CalculatorGUI::_build_ui() {
     build_advanced_panel();
 }
 
-void CalculatorGUI::bind_copy_and_paste() {
-    // On the "all" tag these hide the <Key> binding from the same press, so they pass the
-    // press to the key map as well, which drops it.
-    for (const char* event : {"<Control-c>", "<Control-C>"}) {
-        run(interp_, {"bind", "all", event, "::calc::on_key %A %K; ::calc::copy_display"});
-    }
-    for (const char* event : {"<Control-v>", "<Control-V>"}) {
-        run(interp_, {"bind", "all", event, "::calc::on_key %A %K; ::calc::paste_clipboard"});
+void CalculatorGUI::bind_control_keys() {
+    for (const ControlKey& key : control_keys) {
+        run(interp_,
+            {"bind", "all", key.event, std::string("::calc::on_key %A %K; ") + key.command});
     }
 }
 
@@ -526,6 +567,11 @@ void CalculatorGUI::build_display_menu() {
                   "-command", "::calc::copy_display"});
     run(interp_, {display_menu, "add", "command", "-label", "Paste", "-accelerator", "Ctrl+V",
                   "-command", "::calc::paste_clipboard"});
+    run(interp_, {display_menu, "add", "separator"});
+    run(interp_, {display_menu, "add", "command", "-label", "History", "-accelerator", "Ctrl+H",
+                  "-command", "::calc::toggle_history"});
+    run(interp_, {display_menu, "add", "checkbutton", "-label", "Keep on top", "-variable",
+                  topmost_var, "-command", "::calc::keep_on_top"});
     // The open menu's keys are its own (Escape closes it, Return chooses); through the "all"
     // tag they would also reach the key map, and Escape would clear the display.
     run(interp_, {"bindtags", display_menu, list_of({display_menu, "Menu"})});
@@ -565,6 +611,7 @@ void CalculatorGUI::toggle_advanced() {
         run(interp_, {mode_btn, "configure", "-text", "Advanced functions"});
         run(interp_, {"pack", "forget", advanced_frame});
     }
+    save_window_state();
 }
 
 Tcl_Obj* CalculatorGUI::display_value() const {
@@ -581,52 +628,74 @@ std::string CalculatorGUI::display_text() const {
 }
 
 void CalculatorGUI::set_display_text(std::string_view text) {
-    Tcl_Obj* value = Tcl_NewStringObj(text.data(), static_cast<Tcl_Size>(text.size()));
-    if (Tcl_SetVar2Ex(interp_, display_var.c_str(), nullptr, value,
-                      TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr) {
+    writing_display_ = true;
+    const bool written =
+        Tcl_SetVar2Ex(interp_, display_var.c_str(), nullptr,
+                      Tcl_NewStringObj(text.data(), static_cast<Tcl_Size>(text.size())),
+                      TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) != nullptr;
+    writing_display_ = false;
+    if (!written) {
         throw std::runtime_error(Tcl_GetStringResult(interp_));
     }
 }
 
-void CalculatorGUI::append_symbol(std::string_view symbol) {
-    if (!accepts(text_of(display_value()), symbol)) {
+void CalculatorGUI::show(const DisplayChange& change) {
+    if (change.kind == DisplayChange::Kind::none) {
+        return;
+    }
+    if (change.kind != DisplayChange::Kind::appended) {
+        set_display_text(state_.text());
         return;
     }
     // In place while no one else holds the text, so that a long text is not copied.
-    if (Tcl_SetVar2Ex(interp_, display_var.c_str(), nullptr, TclObj(symbol).get(),
-                      TCL_GLOBAL_ONLY | TCL_APPEND_VALUE | TCL_LEAVE_ERR_MSG) == nullptr) {
+    writing_display_ = true;
+    const bool written =
+        Tcl_SetVar2Ex(interp_, display_var.c_str(), nullptr, TclObj(change.suffix).get(),
+                      TCL_GLOBAL_ONLY | TCL_APPEND_VALUE | TCL_LEAVE_ERR_MSG) != nullptr;
+    writing_display_ = false;
+    if (!written) {
         throw std::runtime_error(Tcl_GetStringResult(interp_));
     }
 }
 
-void CalculatorGUI::backspace() {
-    const std::string_view text = text_of(display_value());
-    if (text.empty()) {
-        return;
+void CalculatorGUI::display_written() {
+    if (!writing_display_) {
+        state_.set_text(std::string(text_of(display_value())));
     }
-    // The last character whole, although the root takes three bytes.
-    set_display_text(text.substr(0, text.size() - last_characters(text, 1).size()));
+    fit_display();
+}
+
+void CalculatorGUI::append_symbol(std::string_view symbol) {
+    show(state_.append_symbol(symbol));
+}
+
+void CalculatorGUI::backspace() {
+    show(state_.backspace());
 }
 
 void CalculatorGUI::clear_display() {
-    set_display_text("");
+    show(state_.clear());
 }
 
 void CalculatorGUI::evaluate_expression() {
-    const std::string text = display_text();
-    const std::string_view expression = strip_white_space(text);
-    std::string result;
+    Evaluation evaluation;
     try {
-        result = format_result(comp_input(expression));
-    } catch (const CalculationError& error) {
-        show_error_box(error.display_text());
-        return;
+        evaluation = state_.evaluate();
     } catch (const ArithmeticFailure& failure) {
         // Left to the event loop's report, which should say what failed.
-        throw ArithmeticFailure("arithmetic failure in \"" + std::string(expression) +
+        throw ArithmeticFailure("arithmetic failure in \"" +
+                                std::string(strip_white_space(state_.text())) +
                                 "\": " + failure.what());
     }
-    set_display_text(result);
+    if (evaluation.error_message) {
+        show_error_box(*evaluation.error_message);
+        return;
+    }
+    show(evaluation.change);
+    if (evaluation.entry) {
+        history_->add(std::move(*evaluation.entry));
+        history_window_->show(history_->entries());
+    }
 }
 
 void CalculatorGUI::show_error_box(const std::string& message) {
@@ -643,15 +712,41 @@ void CalculatorGUI::show_error_box(const std::string& message) {
     }
 }
 
+void CalculatorGUI::show_paste_box(const std::string& message) {
+    try {
+        run(interp_, {"tk_messageBox", "-icon", "warning", "-type", "ok", "-title", "Paste",
+                      "-message", message});
+    } catch (const std::runtime_error&) {
+        if (Tk_MainWindow(interp_) == nullptr) {
+            return;
+        }
+        throw;
+    }
+}
+
 void CalculatorGUI::on_key(const KeyStroke& key) {
-    if (types_into_display(key.text)) {
-        append_symbol(key.text);
-    } else if (key.keysym == "Return" || key.keysym == "KP_Enter") {
+    const KeyAction action = map_key(key.text, key.keysym);
+    switch (action.command) {
+    case KeyCommand::type:
+        append_symbol(action.text);
+        break;
+    case KeyCommand::evaluate:
         evaluate_expression();
-    } else if (key.keysym == "BackSpace" || key.keysym == "Delete") {
+        break;
+    case KeyCommand::backspace:
         backspace();
-    } else if (key.keysym == "Escape") {
+        break;
+    case KeyCommand::clear:
         clear_display();
+        break;
+    case KeyCommand::recall_previous:
+        show(state_.recall_previous(history_->entries()));
+        break;
+    case KeyCommand::recall_next:
+        show(state_.recall_next(history_->entries()));
+        break;
+    case KeyCommand::none:
+        break;
     }
 }
 
@@ -663,22 +758,85 @@ void CalculatorGUI::copy_display() {
 }
 
 void CalculatorGUI::paste_clipboard() {
-    // Fails when no client owns the CLIPBOARD or none offers it as text: nothing to paste.
-    if (!try_run(interp_, {"clipboard", "get", "-displayof", root})) {
-        Tcl_ResetResult(interp_);
+    PasteResult result;
+    try {
+        const std::optional<TclObj> pasted = clipboard_text(interp_, root);
+        if (!pasted) {
+            return;
+        }
+        // Typed one by one, but shown once: a long paste costs one layout, not one per
+        // character.
+        result = state_.paste(text_of(pasted->get()));
+    } catch (const ClipboardTooLong&) {
+        show_paste_box(std::string(clipboard_too_long));
         return;
     }
-    const TclObj pasted(Tcl_GetObjResult(interp_));
-    std::string text = display_text();
-    const std::size_t before = text.size();
-    for_each_character(text_of(pasted.get()), [&](std::string_view character) {
-        if (types_into_display(character) && accepts(text, character)) {
-            text.append(character);
-        }
-    });
-    // Typed one by one, but shown once: a long paste costs one layout, not one per character.
-    if (text.size() != before) {
-        set_display_text(text);
+    if (result.comma_may_be_decimal_mark) {
+        show_paste_box(std::string(comma_may_be_decimal_mark));
+        return;
+    }
+    show(result.change);
+}
+
+void CalculatorGUI::undo() {
+    show(state_.undo());
+}
+
+void CalculatorGUI::redo() {
+    show(state_.redo());
+}
+
+void CalculatorGUI::recall_result(const std::string& result) {
+    show(state_.show_result(result));
+}
+
+void CalculatorGUI::toggle_history() {
+    if (history_window_->is_open()) {
+        history_window_->close();
+        run(interp_, {"focus", root});
+    } else {
+        history_window_->open(history_->entries());
+    }
+}
+
+void CalculatorGUI::keep_on_top() {
+    const TclObj wanted = result_of(interp_, {"set", topmost_var});
+    run(interp_, {"wm", "attributes", root, "-topmost", wanted});
+    save_window_state();
+}
+
+void CalculatorGUI::close_window() {
+    run(interp_, {"destroy", root});
+}
+
+void CalculatorGUI::restore_window_state() {
+    if (!window_state_file_) {
+        return;
+    }
+    const WindowState saved = read_window_state(*window_state_file_);
+    if (saved.advanced_panel_open != advanced_visible) {
+        toggle_advanced();
+    }
+    set_variable(interp_, topmost_var, Tcl_NewBooleanObj(saved.keep_on_top));
+    if (saved.keep_on_top) {
+        run(interp_, {"wm", "attributes", root, "-topmost", "1"});
+    }
+}
+
+void CalculatorGUI::save_window_state() const {
+    if (!window_state_file_) {
+        return;
+    }
+    int on_top = 0;
+    Tcl_Obj* value = Tcl_GetVar2Ex(interp_, topmost_var.c_str(), nullptr, TCL_GLOBAL_ONLY);
+    if (value != nullptr && Tcl_GetBooleanFromObj(nullptr, value, &on_top) != TCL_OK) {
+        on_top = 0;
+    }
+    try {
+        write_window_state(*window_state_file_, {advanced_visible, on_top != 0});
+    } catch (const std::exception& failure) {
+        // Remembering the window is a convenience: the session goes on without it.
+        std::cerr << "calculator: the window's state was not saved: " << failure.what() << '\n';
     }
 }
 

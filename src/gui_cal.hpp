@@ -2,11 +2,15 @@
 // and an optional panel of advanced keys, driven through Tcl's C API.
 #pragma once
 
+#include "display_state.hpp"
 #include "screen_scale.hpp"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Tcl_Interp;
 struct Tcl_Obj;
@@ -14,6 +18,8 @@ struct Tcl_Obj;
 namespace calc {
 
 class DisplayFonts;
+class HistoryStore;
+class HistoryWindow;
 
 /// Deletes a Tcl interpreter, and with it every Tk window it still holds.
 struct InterpDeleter {
@@ -60,8 +66,11 @@ public:
     /// Text colour of the display and of every key.
     static constexpr std::string_view COLOR_TEXT{"white"};
 
-    /// Sets up the main window of interp and builds every widget and the key binding.
+    /// Sets up the main window of interp and builds every widget and the key binding; the
+    /// history and the window's state are kept in the user's state directory.
     explicit CalculatorGUI(Tcl_Interp* interp);
+    /// The same, keeping the history and the window's state in directory, or in memory alone.
+    CalculatorGUI(Tcl_Interp* interp, std::optional<std::filesystem::path> directory);
     /// Removes the Tcl commands that call into this object.
     ~CalculatorGUI();
     CalculatorGUI(const CalculatorGUI&) = delete;
@@ -84,8 +93,24 @@ public:
     /// Puts the display text on the CLIPBOARD.
     void copy_display();
     /// Types the CLIPBOARD's text through the key map, one character at a time, and shows
-    /// the outcome at once; changes nothing when there is no text to paste.
+    /// the outcome at once; changes nothing when there is no text to paste, and says why in a
+    /// box when a comma may be a decimal mark or the text is too long to take.
     void paste_clipboard();
+    /// Takes the display back one step.
+    void undo();
+    /// Takes the display forward again one undone step.
+    void redo();
+    /// Opens the History window, or closes it when it is open.
+    void toggle_history();
+    /// Puts a result into the display, as right after its "=".
+    void recall_result(const std::string& result);
+    /// Keeps the window above the others, or not, as the menu's check entry says.
+    void keep_on_top();
+    /// Closes the calculator, as the window manager's close button does.
+    void close_window();
+    /// Follows a write of the display text's variable: takes a text written from outside as
+    /// one step, and fits the display to it.
+    void display_written();
     /// Shows the display text in the largest font size at which it fits the display's
     /// width, down to a smallest size; a text too wide even then shows its right-hand end.
     void fit_display();
@@ -100,6 +125,10 @@ public:
     std::string display_text() const;
     /// True while the advanced panel is shown.
     bool is_advanced_visible() const noexcept { return advanced_visible; }
+    /// The past calculations, oldest first.
+    const std::vector<HistoryEntry>& history() const noexcept;
+    /// The History window.
+    const HistoryWindow& history_window() const noexcept { return *history_window_; }
 
     /// Path names of the main window and of the widgets the window refers to later.
     const std::string root{"."};
@@ -116,6 +145,8 @@ public:
     /// Name of the Tcl variable the display label shows: the display text, or only as much
     /// of its end as the label can show when the text is far too long to fit.
     const std::string shown_var{"::calc::shown"};
+    /// Name of the Tcl variable of the menu's "Keep on top" check entry.
+    const std::string topmost_var{"::calc::topmost"};
 
 private:
     void _build_ui();
@@ -124,7 +155,7 @@ private:
     void build_advanced_panel();
     void build_display();
     void build_display_menu();
-    void bind_copy_and_paste();
+    void bind_control_keys();
     void unhook_display() noexcept;
     Tcl_Obj* display_value() const;
     int display_text_width() const;
@@ -133,6 +164,10 @@ private:
     void set_shown_text(Tcl_Obj* text);
     void set_display_text(std::string_view text);
     void show_error_box(const std::string& message);
+    void show_paste_box(const std::string& message);
+    void show(const DisplayChange& change);
+    void restore_window_state();
+    void save_window_state() const;
 
     std::string geometry(int width, int height) const;
     std::string pixels(int at_96_dpi) const;
@@ -142,6 +177,13 @@ private:
     /// How the window's sizes follow the desktop's resolution; read once, at construction.
     ScreenScale scale_;
     bool advanced_visible = false;
+    DisplayState state_;
+    std::unique_ptr<HistoryStore> history_;
+    std::unique_ptr<HistoryWindow> history_window_;
+    /// The file of the window's state between runs, if there is a state directory.
+    std::optional<std::filesystem::path> window_state_file_;
+    /// True while the window writes the display's variable itself.
+    bool writing_display_ = false;
     std::unique_ptr<DisplayFonts> display_fonts_;
     /// Tk's size of the display font (points if positive, pixels if negative); 0 before it is set.
     int display_size_ = 0;

@@ -44,7 +44,7 @@ check "as a file"
 mkfifo "$scratch/fifo"
 "$tool" <"$scratch/fifo" >"$scratch/actual" &
 tool_pid=$!
-trap 'kill "$tool_pid" 2>/dev/null; rm -rf "$scratch"' EXIT
+trap 'kill "$tool_pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 exec 3>"$scratch/fifo"
 echo 1+2 >&3
 waited=0

@@ -3,11 +3,14 @@
 // invocations and generated key events, as a user would drive them.
 #include "calc_library.hpp"
 #include "gui_cal.hpp"
+#include "history_window.hpp"
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -53,6 +56,12 @@ protected:
     }
 
     void SetUp() override {
+        // Each test keeps its history and window state apart, and never touches the user's.
+        std::string state_home =
+            (std::filesystem::temp_directory_path() / "calc-gui-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(state_home.data()), nullptr);
+        state_home_ = state_home;
+        setenv("XDG_STATE_HOME", state_home.c_str(), 1);
         interp = calc::create_tk_interpreter();
         report_toolkit_once();
         calc::install_failure_report(interp.get());
@@ -74,6 +83,17 @@ protected:
         EXPECT_EQ(script("info exists ::box_failure"), "0") << script("set ::box_failure");
         gui.reset();
         interp.reset();
+        std::filesystem::remove_all(state_home_);
+    }
+
+    /// A new interpreter and window, as at the next start of the program.
+    void restart() {
+        gui.reset();
+        interp.reset();
+        interp = calc::create_tk_interpreter();
+        calc::install_failure_report(interp.get());
+        gui = std::make_unique<calc::CalculatorGUI>(interp.get());
+        script("focus -force .; update");
     }
 
     /// Runs a fixed test script; a Tcl error fails the test.
@@ -153,6 +173,8 @@ protected:
 
     calc::InterpPtr interp;
     std::unique_ptr<calc::CalculatorGUI> gui;
+    /// The XDG_STATE_HOME of the test.
+    std::filesystem::path state_home_;
 };
 
 TEST_F(Window, StartsSmallDarkAndEmptyWithThePanelHidden) {
@@ -369,7 +391,7 @@ TEST_F(Window, TogglesThePanelAndTwoTogglesRestoreTheStart) {
                                      "-in .content -anchor center -expand 1 -fill y -ipadx 0 "
                                      "-ipady 0 -padx 0 -pady 0 -side right",
                                      true, "12+", "."}));
-    EXPECT_EQ(call({"winfo", "width", "."}), "420");
+    EXPECT_EQ(call({gui->mode_btn, "cget", "-text"}), "Basic functions");
     EXPECT_EQ(call({"winfo", "ismapped", key("nCr")}), "1");
 
     call({gui->mode_btn, "invoke"});
@@ -764,6 +786,17 @@ class Clipboard : public Window {
 protected:
     void SetUp() override {
         Window::SetUp();
+        install_outside_client();
+    }
+
+    /// A new window, as at the next start of the program, with the outside client again.
+    void restart() {
+        script("foreach pid $::offering {catch {exec kill $pid}}");
+        Window::restart();
+        install_outside_client();
+    }
+
+    void install_outside_client() {
         script(R"tcl(
             set ::offering {}
             # xclip reads the CLIPBOARD as another program's paste would, while this
@@ -939,6 +972,229 @@ TEST_F(Clipboard, RightClickOpensAMenuThatCopiesAndPastes) {
     offer_from_outside("*4");
     call({gui->display_menu, "invoke", "1"});
     EXPECT_EQ(gui->display_text(), "12+3*4");
+}
+
+/// What a calculator kept open all day offers: history, undo, the window's habits.
+class AllDay : public Clipboard {
+protected:
+    void evaluate(const std::string& expression) {
+        set_display(expression);
+        press("Return");
+    }
+
+    /// Presses a key on window with the keyboard focus there, as the X server has told Tk.
+    void press_pattern_on(const std::string& window, const std::string& pattern) {
+        call({"focus", "-force", window});
+        script("update");
+        call({"event", "generate", window, pattern});
+        script("update");
+    }
+
+    void press_on(const std::string& window, const std::string& keysym) {
+        press_pattern_on(window, "<KeyPress-" + keysym + ">");
+    }
+
+    std::string history_lines() { return call({"set", gui->history_window().lines_var}); }
+    bool history_open() { return gui->history_window().is_open(); }
+};
+
+TEST_F(AllDay, CtrlHOpensAndClosesTheHistoryListingEachResult) {
+    evaluate("7*6");
+    // A failure makes no entry.
+    script("after 10 {::when_box {.__tk__messagebox.ok invoke}}");
+    evaluate("5/0");
+    evaluate("1+1");
+    press_pattern("<Control-Key-h>");
+    ASSERT_TRUE(history_open());
+    const std::string& history = gui->history_window().window;
+    EXPECT_EQ(call({"wm", "title", history}), "History");
+    EXPECT_EQ(call({history, "cget", "-bg"}), calc::CalculatorGUI::COLOR_BG);
+    EXPECT_EQ(list(history_lines()), (std::vector<std::string>{"7*6 = 42.0", "1+1 = 2.0"}));
+    // Newest at the bottom, selected and in view.
+    EXPECT_EQ(call({gui->history_window().list, "curselection"}), "1");
+    // A new result while it is open shows at once.
+    evaluate("2*2");
+    EXPECT_EQ(list(history_lines()).back(), "2*2 = 4.0");
+    press_pattern_on(gui->history_window().list, "<Control-Key-h>");
+    EXPECT_FALSE(history_open());
+    press_pattern_on(".", "<Control-Key-h>");
+    EXPECT_TRUE(history_open());
+    call({gui->display_menu, "invoke", "History"});
+    EXPECT_FALSE(history_open());
+}
+
+TEST_F(AllDay, KeysInTheHistoryActOnItsListAlone) {
+    evaluate("7*6");
+    evaluate("1+1");
+    set_display("12");
+    press_pattern("<Control-Key-h>");
+    const std::string& list_box = gui->history_window().list;
+    for (const char* keysym : {"7", "plus", "BackSpace", "Up"}) {
+        press_on(list_box, keysym);
+    }
+    EXPECT_EQ(gui->display_text(), "12");
+    // Up moved the selection to the older entry; Return recalls its result.
+    EXPECT_EQ(call({list_box, "curselection"}), "0");
+    press_on(list_box, "Return");
+    EXPECT_EQ(gui->display_text(), "42.0");
+    // Ctrl+C there copies the selected entry's result.
+    press_pattern_on(list_box, "<Control-Key-c>");
+    EXPECT_EQ(read_from_outside(), "42.0");
+    // Escape closes the History and leaves the display as it is.
+    press_on(list_box, "Escape");
+    EXPECT_FALSE(history_open());
+    EXPECT_EQ(gui->display_text(), "42.0");
+}
+
+TEST_F(AllDay, DoubleClickRecallsAResultAsRightAfterItsEquals) {
+    evaluate("7*6");
+    evaluate("1/3");
+    set_display("9+");
+    press_pattern("<Control-Key-h>");
+    const std::string& list_box = gui->history_window().list;
+    script("update");
+    const std::vector<std::string> box = list(call({list_box, "bbox", "0"}));
+    ASSERT_EQ(box.size(), 4U);
+    const std::string x = std::to_string(std::stoi(box[0]) + 5);
+    const std::string y = std::to_string(std::stoi(box[1]) + std::stoi(box[3]) / 2);
+    // Two clicks in quick succession on one place make a double click.
+    for (const char* event :
+         {"<ButtonPress-1>", "<ButtonRelease-1>", "<ButtonPress-1>", "<ButtonRelease-1>"}) {
+        call({"event", "generate", list_box, event, "-x", x, "-y", y});
+    }
+    EXPECT_EQ(gui->display_text(), "42.0");
+    // As after "=": the result goes on with a mark, and one undo takes it back.
+    click("+");
+    EXPECT_EQ(gui->display_text(), "42.0+");
+    press_pattern("<Control-Key-z>");
+    press_pattern("<Control-Key-z>");
+    EXPECT_EQ(gui->display_text(), "9+");
+}
+
+TEST_F(AllDay, ClearHistoryAsksFirst) {
+    evaluate("7*6");
+    press_pattern("<Control-Key-h>");
+    const calc::HistoryWindow& history = gui->history_window();
+    call({history.clear_button, "invoke"});
+    script("update");
+    EXPECT_EQ(call({"winfo", "ismapped", history.question}), "1");
+    call({history.no_button, "invoke"});
+    EXPECT_EQ(list(history_lines()).size(), 1U);
+    call({history.clear_button, "invoke"});
+    call({history.yes_button, "invoke"});
+    EXPECT_EQ(history_lines(), "");
+    EXPECT_TRUE(gui->history().empty());
+    restart();
+    EXPECT_TRUE(gui->history().empty());
+}
+
+TEST_F(AllDay, UpAndDownWalkThroughEarlierExpressions) {
+    evaluate("1+2");
+    evaluate("3*4");
+    set_display("5-");
+    const struct {
+        const char* keysym;
+        const char* display;
+    } steps[] = {{"Up", "3*4"},   {"Up", "1+2"},  {"Up", "1+2"},
+                 {"Down", "3*4"}, {"Down", "5-"}, {"Down", "5-"}};
+    for (const auto& step : steps) {
+        press(step.keysym);
+        EXPECT_EQ(gui->display_text(), step.display) << "after " << step.keysym;
+    }
+}
+
+TEST_F(AllDay, UndoAndRedoTakeTheDisplayBackAndForth) {
+    click("1");
+    click("2");
+    press("Escape");
+    EXPECT_EQ(gui->display_text(), "");
+    press_pattern("<Control-Key-z>");
+    EXPECT_EQ(gui->display_text(), "12");
+    press_pattern("<Control-Key-z>");
+    EXPECT_EQ(gui->display_text(), "1");
+    press_pattern("<Control-Shift-Key-Z>");
+    EXPECT_EQ(gui->display_text(), "12");
+    press_pattern("<Control-Key-y>", gui->mode_btn);
+    EXPECT_EQ(gui->display_text(), "");
+    // A result is a step too, and the keys that undo type nothing themselves.
+    set_display("6*7");
+    press("Return");
+    press_pattern("<Control-Key-z>");
+    EXPECT_EQ(gui->display_text(), "6*7");
+}
+
+TEST_F(AllDay, TheWindowsStateAndHistoryAreThereAtTheNextStart) {
+    evaluate("7*6");
+    call({gui->mode_btn, "invoke"});
+    call({gui->display_menu, "invoke", "Keep on top"});
+    // The window manager grants a mapped window's -topmost (there is none on the test's X
+    // server); the menu's entry is what the calculator asked for and remembers.
+    EXPECT_EQ(call({"set", gui->topmost_var}), "1");
+    restart();
+    EXPECT_TRUE(gui->is_advanced_visible());
+    script("update");
+    EXPECT_EQ(call({gui->mode_btn, "cget", "-text"}), "Basic functions");
+    EXPECT_EQ(call({"wm", "attributes", ".", "-topmost"}), "1");
+    EXPECT_EQ(call({"set", gui->topmost_var}), "1");
+    ASSERT_EQ(gui->history().size(), 1U);
+    EXPECT_EQ(gui->history().front().expression, "7*6");
+    press("Up");
+    EXPECT_EQ(gui->display_text(), "7*6");
+    // Taken back, both are off at the start after.
+    call({gui->mode_btn, "invoke"});
+    call({gui->display_menu, "invoke", "Keep on top"});
+    EXPECT_EQ(call({"set", gui->topmost_var}), "0");
+    restart();
+    EXPECT_FALSE(gui->is_advanced_visible());
+    EXPECT_EQ(call({"wm", "attributes", ".", "-topmost"}), "0");
+}
+
+TEST_F(AllDay, CtrlQAndCtrlWCloseTheWindow) {
+    for (const char* pattern : {"<Control-Key-q>", "<Control-Key-w>"}) {
+        SCOPED_TRACE(pattern);
+        evaluate("1+1");
+        press_pattern(pattern);
+        drain_events();
+        EXPECT_EQ(Tk_GetNumMainWindows(), 0);
+        restart();
+    }
+}
+
+TEST_F(AllDay, PasteReadsTypographicMarksAndRefusesACommaThatMayBeADecimalMark) {
+    const struct {
+        const char* pasted;
+        const char* display; // nullptr: refused with the "Paste" box
+    } cases[] = {
+        {"\u22125\u00D73", "-5*3"}, {"12\u00F74", "12/4"}, {"1 234 567", "1234567"},
+        {"1,234.5", "1234.5"},      {"1,5", nullptr},      {"1.234,56", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        set_display("");
+        offer_from_outside(c.pasted);
+        script("set ::title {}; after 10 {::when_box {"
+               "  set ::title [wm title .__tk__messagebox]; .__tk__messagebox.ok invoke"
+               "}}");
+        press_pattern("<Control-Key-v>");
+        script("after cancel [after info]");
+        EXPECT_EQ(gui->display_text(), c.display != nullptr ? c.display : "");
+        EXPECT_EQ(call({"set", "::title"}), c.display != nullptr ? "" : "Paste");
+    }
+}
+
+TEST_F(AllDay, OnlyTextIsPastedAndATextTooLongSaysSo) {
+    set_display("12");
+    offer_from_outside("\x89PNG", "image/png");
+    press_pattern("<Control-Key-v>");
+    EXPECT_EQ(gui->display_text(), "12");
+    // xclip hands its text over in one piece, which Tk refuses from about 400,000 bytes.
+    offer_from_outside(std::string(500'000, '7'));
+    script("set ::title {}; after 10 {::when_box {"
+           "  set ::title [wm title .__tk__messagebox]; .__tk__messagebox.ok invoke"
+           "}}");
+    press_pattern("<Control-Key-v>");
+    EXPECT_EQ(call({"set", "::title"}), "Paste");
+    EXPECT_EQ(gui->display_text(), "12");
 }
 
 /// The window at the scale its X server calls for, beside the same window at 96 dpi on a

@@ -1,0 +1,252 @@
+#include "history_window.hpp"
+
+#include "gui_cal.hpp"
+#include "tcl_glue.hpp"
+
+#include <cmath>
+#include <tk.h>
+
+namespace calc {
+namespace {
+
+/// A line that long is a few screen widths already; the end of an expression is what was
+/// typed last, as the display shows it too.
+constexpr std::size_t longest_listed_expression = 200;
+constexpr std::string_view ellipsis{"\u2026"};
+constexpr std::string_view list_font{"Arial 14"};
+constexpr std::string_view COLOR_LIST_SELECTED{"#a855f7"};
+
+HistoryWindow& window_of(void* client_data) {
+    return *static_cast<HistoryWindow*>(client_data);
+}
+
+template <void (HistoryWindow::*action)()>
+int action_cmd(void* window, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
+    return guarded(interp, objc, objv, 0, "", [&] { (window_of(window).*action)(); });
+}
+
+constexpr Command commands[] = {
+    {"::calc::history::recall", action_cmd<&HistoryWindow::recall_selected>},
+    {"::calc::history::copy", action_cmd<&HistoryWindow::copy_selected>},
+    {"::calc::history::ask_to_clear", action_cmd<&HistoryWindow::ask_to_clear>},
+    {"::calc::history::confirm_clear", action_cmd<&HistoryWindow::confirm_clear>},
+    {"::calc::history::cancel_clear", action_cmd<&HistoryWindow::cancel_clear>},
+    {"::calc::history::close", action_cmd<&HistoryWindow::close>},
+};
+
+bool is_utf8_continuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
+}
+
+std::string pixels(double scale, int at_96_dpi) {
+    return std::to_string(static_cast<int>(std::lround(scale * at_96_dpi)));
+}
+
+} // namespace
+
+std::string history_line(const HistoryEntry& entry) {
+    std::string_view expression = entry.expression;
+    std::string line;
+    if (expression.size() > longest_listed_expression) {
+        std::size_t start = expression.size() - longest_listed_expression;
+        while (start < expression.size() && is_utf8_continuation(expression[start])) {
+            ++start;
+        }
+        expression.remove_prefix(start);
+        line = ellipsis;
+    }
+    line.append(expression).append(" = ").append(entry.result);
+    return line;
+}
+
+HistoryWindow::HistoryWindow(Tcl_Interp* interp, Actions actions, double scale)
+    : interp_(interp), actions_(std::move(actions)), scale_(scale) {
+    create_commands(interp_, commands, this);
+}
+
+HistoryWindow::~HistoryWindow() {
+    if (Tk_MainWindow(interp_) != nullptr) {
+        try_run(interp_, {"destroy", window});
+    }
+    delete_commands(interp_, commands);
+    Tcl_ResetResult(interp_);
+}
+
+bool HistoryWindow::is_open() const {
+    return Tk_MainWindow(interp_) != nullptr &&
+           Tk_NameToWindow(interp_, window.c_str(), Tk_MainWindow(interp_)) != nullptr;
+}
+
+void HistoryWindow::open(std::span<const HistoryEntry> entries) {
+    if (!is_open()) {
+        Tcl_ResetResult(interp_); // Tk_NameToWindow left its complaint there
+        build();
+    }
+    show(entries);
+    run(interp_, {"focus", "-force", list});
+}
+
+void HistoryWindow::close() {
+    if (is_open()) {
+        run(interp_, {"destroy", window});
+        run(interp_, {"focus", "."});
+    }
+    Tcl_ResetResult(interp_);
+}
+
+void HistoryWindow::build() {
+    using GUI = CalculatorGUI;
+    run(interp_, {"toplevel", window, "-bg", GUI::COLOR_BG});
+    run(interp_, {"wm", "title", window, "History"});
+    run(interp_, {"wm", "geometry", window, pixels(scale_, 360) + "x" + pixels(scale_, 420)});
+    run(interp_, {"wm", "protocol", window, "WM_DELETE_WINDOW", "::calc::history::close"});
+
+    run(interp_, {"frame", bar, "-bg", GUI::COLOR_BG});
+    run(interp_, {"button", clear_button, "-text", "Clear history", "-command",
+                  "::calc::history::ask_to_clear"});
+    run(interp_, {"label", question, "-text", "Clear the whole history?", "-bg", GUI::COLOR_BG,
+                  "-fg", GUI::COLOR_TEXT});
+    run(interp_,
+        {"button", yes_button, "-text", "Clear", "-command", "::calc::history::confirm_clear"});
+    run(interp_,
+        {"button", no_button, "-text", "Cancel", "-command", "::calc::history::cancel_clear"});
+    show_clear_key();
+
+    run(interp_, {"scrollbar", scrollbar, "-command", list_of({list, "yview"})});
+    run(interp_, {"listbox",
+                  list,
+                  "-listvariable",
+                  lines_var,
+                  "-yscrollcommand",
+                  list_of({scrollbar, "set"}),
+                  "-selectmode",
+                  "browse",
+                  "-activestyle",
+                  "none",
+                  "-exportselection",
+                  "0",
+                  "-font",
+                  list_font,
+                  "-bg",
+                  GUI::COLOR_BG,
+                  "-fg",
+                  GUI::COLOR_TEXT,
+                  "-selectbackground",
+                  COLOR_LIST_SELECTED,
+                  "-selectforeground",
+                  GUI::COLOR_TEXT,
+                  "-borderwidth",
+                  "0",
+                  "-highlightthickness",
+                  "0"});
+    const std::string gap = pixels(scale_, 8);
+    run(interp_, {"pack", bar, "-side", "bottom", "-fill", "x", "-padx", gap, "-pady", gap});
+    run(interp_, {"pack", scrollbar, "-side", "right", "-fill", "y"});
+    run(interp_, {"pack", list, "-side", "left", "-fill", "both", "-expand", "1", "-padx", gap,
+                  "-pady", list_of({gap, "0"})});
+
+    run(interp_, {"bind", list, "<Double-Button-1>", "::calc::history::recall"});
+    for (const char* key : {"<Return>", "<KP_Enter>"}) {
+        run(interp_, {"bind", window, key, "::calc::history::recall"});
+    }
+    run(interp_, {"bind", window, "<Escape>", "::calc::history::close"});
+    for (const char* key : {"<Control-c>", "<Control-C>"}) {
+        run(interp_, {"bind", window, key, "::calc::history::copy"});
+    }
+    for (const char* key : {"<Control-h>", "<Control-H>", "<Control-w>", "<Control-W>"}) {
+        run(interp_, {"bind", window, key, "::calc::history::close"});
+    }
+    for (const char* key : {"<Control-q>", "<Control-Q>"}) {
+        run(interp_, {"bind", window, key, "::calc::close_window"});
+    }
+    // On the question's keys Return answers it, and goes no further to recall an entry.
+    run(interp_, {"bind", yes_button, "<Return>", "::calc::history::confirm_clear; break"});
+    run(interp_, {"bind", no_button, "<Return>", "::calc::history::cancel_clear; break"});
+    take_keys_from_the_main_window();
+}
+
+void HistoryWindow::take_keys_from_the_main_window() {
+    // The key map is bound to "all"; without that tag here, arrows, Return and Escape act
+    // on the list alone. The window's own tag stays on every part, for the bindings above.
+    run(interp_, {"bindtags", window, list_of({window, "Toplevel"})});
+    for (const auto& [part, widget_class] :
+         {std::pair{list, "Listbox"}, std::pair{scrollbar, "Scrollbar"}, std::pair{bar, "Frame"},
+          std::pair{clear_button, "Button"}, std::pair{question, "Label"},
+          std::pair{yes_button, "Button"}, std::pair{no_button, "Button"}}) {
+        run(interp_, {"bindtags", part, list_of({part, widget_class, window})});
+    }
+}
+
+void HistoryWindow::show(std::span<const HistoryEntry> entries) {
+    // A closed window lists nothing: an "=" then costs nothing here.
+    if (!is_open()) {
+        Tcl_ResetResult(interp_);
+        return;
+    }
+    results_.clear();
+    TclObj lines(Tcl_NewListObj(0, nullptr));
+    for (const HistoryEntry& entry : entries) {
+        results_.push_back(entry.result);
+        const TclObj line(history_line(entry));
+        Tcl_ListObjAppendElement(nullptr, lines.get(), line.get());
+    }
+    set_variable(interp_, lines_var, lines.get());
+    run(interp_, {list, "selection", "clear", "0", "end"});
+    if (!results_.empty()) {
+        run(interp_, {list, "selection", "set", "end"});
+        run(interp_, {list, "activate", "end"});
+        run(interp_, {list, "see", "end"});
+    }
+}
+
+std::optional<std::size_t> HistoryWindow::selected() const {
+    const TclObj selection = result_of(interp_, {list, "curselection"});
+    Tcl_Obj* first = nullptr;
+    int index = -1;
+    if (Tcl_ListObjIndex(interp_, selection.get(), 0, &first) != TCL_OK || first == nullptr ||
+        Tcl_GetIntFromObj(interp_, first, &index) != TCL_OK || index < 0 ||
+        static_cast<std::size_t>(index) >= results_.size()) {
+        Tcl_ResetResult(interp_);
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(index);
+}
+
+void HistoryWindow::recall_selected() {
+    if (const auto index = selected()) {
+        actions_.recall(results_[*index]);
+    }
+}
+
+void HistoryWindow::copy_selected() {
+    if (const auto index = selected()) {
+        run(interp_, {"clipboard", "clear", "-displayof", window});
+        run(interp_, {"clipboard", "append", "-displayof", window, "--", results_[*index]});
+    }
+}
+
+void HistoryWindow::ask_to_clear() {
+    run(interp_, {"pack", "forget", clear_button});
+    run(interp_, {"pack", no_button, "-side", "right"});
+    run(interp_, {"pack", yes_button, "-side", "right", "-padx", pixels(scale_, 4)});
+    run(interp_, {"pack", question, "-side", "left"});
+    run(interp_, {"focus", no_button});
+}
+
+void HistoryWindow::confirm_clear() {
+    actions_.clear();
+    show_clear_key();
+    run(interp_, {"focus", list});
+}
+
+void HistoryWindow::cancel_clear() {
+    show_clear_key();
+    run(interp_, {"focus", list});
+}
+
+void HistoryWindow::show_clear_key() {
+    run(interp_, {"pack", "forget", question, yes_button, no_button});
+    run(interp_, {"pack", clear_button, "-side", "right"});
+}
+
+} // namespace calc

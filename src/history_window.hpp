@@ -1,0 +1,85 @@
+// The "History" window: past calculations listed as "expression = result", newest at the
+// bottom, from which a result goes back into the display. Its keys are its own: none of
+// them reaches the main window's key map.
+#pragma once
+
+#include "history_store.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+struct Tcl_Interp;
+
+namespace calc {
+
+class HistoryWindow {
+public:
+    /// What the window asks of the calculator.
+    struct Actions {
+        /// Puts a result into the display, as right after its "=".
+        std::function<void(const std::string& result)> recall;
+        /// Empties the history, in memory and on disk.
+        std::function<void()> clear;
+    };
+
+    /// Registers the window's commands in interp; the window itself opens with open().
+    HistoryWindow(Tcl_Interp* interp, Actions actions, double scale);
+    ~HistoryWindow();
+    HistoryWindow(const HistoryWindow&) = delete;
+    HistoryWindow& operator=(const HistoryWindow&) = delete;
+
+    /// True while the window is on the screen.
+    bool is_open() const;
+    /// Opens the window on entries (oldest first), scrolled to the newest, with the keyboard
+    /// focus on its list.
+    void open(std::span<const HistoryEntry> entries);
+    /// Closes the window; nothing when it is not open.
+    void close();
+    /// Lists entries anew if the window is open, keeping it scrolled to the newest.
+    void show(std::span<const HistoryEntry> entries);
+
+    /// Puts the selected entry's result into the display.
+    void recall_selected();
+    /// Puts the selected entry's result on the CLIPBOARD.
+    void copy_selected();
+    /// Shows the question whether to clear the history, in place of the "Clear history" key.
+    void ask_to_clear();
+    /// Clears the history, the question answered.
+    void confirm_clear();
+    /// Takes the question back.
+    void cancel_clear();
+
+    /// Path names of the window and of its parts.
+    const std::string window{".history"};
+    const std::string list{".history.list"};
+    const std::string scrollbar{".history.scroll"};
+    const std::string bar{".history.bar"};
+    const std::string clear_button{".history.bar.clear"};
+    const std::string question{".history.bar.question"};
+    const std::string yes_button{".history.bar.yes"};
+    const std::string no_button{".history.bar.no"};
+    /// The Tcl list the list box shows, one line per entry.
+    const std::string lines_var{"::calc::history::lines"};
+
+private:
+    void build();
+    void take_keys_from_the_main_window();
+    void show_clear_key();
+    /// The index of the selected entry, or none.
+    std::optional<std::size_t> selected() const;
+
+    Tcl_Interp* interp_;
+    Actions actions_;
+    double scale_;
+    /// Each listed entry's result, in the order of the list's lines.
+    std::vector<std::string> results_;
+};
+
+/// One line of the History list: "expression = result", a long expression cut to its end.
+std::string history_line(const HistoryEntry& entry);
+
+} // namespace calc
