@@ -11,6 +11,9 @@ close_window=${2:?usage: $0 path/to/calculator path/to/close_window}
 : "${DISPLAY:?needs an X display (the test runner starts Xvfb)}"
 
 work=$(mktemp -d)
+# The history and the window's state of this test, never the user's.
+export XDG_STATE_HOME="$work/state"
+history_file="$XDG_STATE_HOME/calculator/history"
 pid=
 clip_pid=
 cleanup() {
@@ -44,12 +47,28 @@ find_window() {
     timeout 10 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }
 
-"$calculator" 2>"$work/stderr" &
-pid=$!
+start_calculator() {
+    "$calculator" 2>>"$work/stderr" &
+    pid=$!
+    window=$(find_window '^Calculator$') || true
+    [ -n "$window" ] || fail "the window titled Calculator did not appear"
+    xdotool windowfocus --sync "$window"
+}
 
-window=$(find_window '^Calculator$') || true
-[ -n "$window" ] || fail "the window titled Calculator did not appear"
-xdotool windowfocus --sync "$window"
+# Waits up to 10 s for the calculator to exit, and checks that it exited with status 0.
+wait_for_exit() {
+    local status=0
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the calculator did not exit after $1"
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" -eq 0 ] || fail "the calculator exited with status $status after $1"
+}
+
+start_calculator
 
 # "7*6" and Return give "42.0"; "^1024" then overflows, and the report names "42.0^1024".
 xdotool key --delay 20 7 asterisk 6 Return asciicircum 1 0 2 4 Return
@@ -110,15 +129,49 @@ reached=$(timeout 10 wish "$work/send.tcl") || fail "wish could not try send"
 # Close the window as a window manager's close button does (WM_DELETE_WINDOW ends in
 # "destroy .").
 "$close_window" "$window" || fail "could not send WM_DELETE_WINDOW to the window"
+wait_for_exit "its window closed"
 
-status=0
+# The two results of that run are the history, one line each: expression, TAB, result.
+[ "$(cat "$history_file")" = "$(printf '7*6\t42.0\n5+6\t11.0')" ] ||
+    fail "the history file holds: $(cat -A "$history_file")"
+
+# The next run walks back through them with Up: "7*6" then "^1024" overflows.
+start_calculator
+xdotool key --delay 20 Up Up asciicircum 1 0 2 4 Return
+wait_for_report '"7*6^1024"'
+# Ctrl+H opens the History; its Escape closes it and leaves the display as it is.
+xdotool key ctrl+h
+history_window=$(find_window '^History$') || true
+[ -n "$history_window" ] || fail "Ctrl+H opened no window titled History"
+xdotool windowfocus --sync "$history_window"
+xdotool key Escape
 for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
+    xdotool search --onlyvisible --name '^History$' >/dev/null 2>&1 || break
     sleep 0.1
 done
-kill -0 "$pid" 2>/dev/null && fail "the calculator did not exit after its window closed"
-wait "$pid" || status=$?
+xdotool search --onlyvisible --name '^History$' >/dev/null 2>&1 &&
+    fail "Escape did not close the History"
+# Escape clears the display, Ctrl+Z brings "7*6^1024" back.
+xdotool windowfocus --sync "$window"
+xdotool key --delay 20 Escape ctrl+z plus 1 Return
+wait_for_report '"7*6^1024+1"'
+
+# Killed between two "=", the calculator loses nothing that was written.
+xdotool key --delay 20 Escape 1 plus 2 Return 3 asterisk 4
+for _ in $(seq 100); do
+    [ "$(tail -n 1 "$history_file")" = "$(printf '1+2\t3.0')" ] && break
+    sleep 0.1
+done
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
 pid=
-[ "$status" -eq 0 ] || fail "the calculator exited with status $status"
+[ "$(wc -l <"$history_file")" -eq 3 ] || fail "after SIGKILL the history holds: $(cat -A "$history_file")"
+start_calculator
+xdotool key --delay 20 Up asciicircum 1 0 2 4 Return
+wait_for_report '"1+2^1024"'
+# Ctrl+Q closes the window with status 0.
+xdotool key ctrl+q
+wait_for_exit "Ctrl+Q"
+grep -q 'history' "$work/stderr" && fail "a complaint about the history file"
 grep -q 'X Error' "$work/stderr" && fail "X errors on stderr"
 echo "end_to_end: ok"
