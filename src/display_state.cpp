@@ -74,8 +74,16 @@ std::size_t last_character_size(std::string_view text) {
 /// The key that a typographic mark stands for, or the character itself.
 std::string_view key_for(std::string_view character) {
     static constexpr std::pair<std::string_view, std::string_view> marks[] = {
-        {"\u2212", "-"}, {"\u2013", "-"}, {"\u00D7", "*"}, {"\u00B7", "*"},
-        {"\u2219", "*"}, {"\u00F7", "/"}, {"\u2215", "/"},
+        {"\u2212", "-"},
+        {"\u2013", "-"},
+        {"\u00D7", "*"},
+        {"\u00B7", "*"},
+        {"\u2219", "*"},
+        {"\u00F7", "/"},
+        {"\u2215", "/"},
+        // The Arabic decimal separator is a decimal mark and nothing else; dropped, it would
+        // make 1.5 fifteen.
+        {"\u066B", "."},
     };
     for (const auto& [mark, key] : marks) {
         if (character == mark) {
