@@ -461,7 +461,7 @@ CalculatorGUI::CalculatorGUI(Tcl_Interp* interp, std::optional<std::filesystem::
                                        history_->clear();
                                        history_window_->show(history_->entries());
                                    }},
-            1.0);
+            scale_.factor);
         run(interp_, {"wm", "title", root, "Calculator"});
         run(interp_, {"wm", "geometry", root, geometry(window_width, window_height)});
         run(interp_, {root, "configure", "-bg", COLOR_BG});
