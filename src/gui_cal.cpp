@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
-#include <iostream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -126,6 +125,10 @@ constexpr Command commands[] = {
     {"::calc::keep_on_top", handler_cmd<&CalculatorGUI::keep_on_top>},
     {"::calc::close_window", handler_cmd<&CalculatorGUI::close_window>},
 };
+
+void report_on_stderr(const std::string& line) {
+    std::fputs(line.c_str(), stderr);
+}
 
 /// Messages of the "Paste" box.
 constexpr std::string_view comma_may_be_decimal_mark{
@@ -449,8 +452,8 @@ CalculatorGUI::CalculatorGUI(Tcl_Interp* interp, std::optional<std::filesystem::
     scale_ = read_screen_scale(Tk_Display(main), Tk_ScreenNumber(main));
     register_commands();
     try {
-        history_ = directory ? std::make_unique<HistoryStore>(*directory, std::cerr)
-                             : std::make_unique<HistoryStore>(std::cerr);
+        history_ = directory ? std::make_unique<HistoryStore>(*directory, report_on_stderr)
+                             : std::make_unique<HistoryStore>(report_on_stderr);
         if (directory) {
             window_state_file_ = *directory / "state";
         }
@@ -836,7 +839,7 @@ void CalculatorGUI::save_window_state() const {
         write_window_state(*window_state_file_, {advanced_visible, on_top != 0});
     } catch (const std::exception& failure) {
         // Remembering the window is a convenience: the session goes on without it.
-        std::cerr << "calculator: the window's state was not saved: " << failure.what() << '\n';
+        std::fprintf(stderr, "calculator: the window's state was not saved: %s\n", failure.what());
     }
 }
 

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
-#include <ostream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -208,8 +207,8 @@ constexpr int attempts = 8;
 
 } // namespace
 
-HistoryStore::HistoryStore(fs::path directory, std::ostream& report)
-    : file_(directory / "history"), report_(report) {
+HistoryStore::HistoryStore(fs::path directory, Report report)
+    : file_(directory / "history"), report_(std::move(report)) {
     try {
         make_state_directory(directory);
         load();
@@ -218,7 +217,7 @@ HistoryStore::HistoryStore(fs::path directory, std::ostream& report)
     }
 }
 
-HistoryStore::HistoryStore(std::ostream& report) : report_(report) {}
+HistoryStore::HistoryStore(Report report) : report_(std::move(report)) {}
 
 HistoryStore::~HistoryStore() {
     close_file();
@@ -380,15 +379,15 @@ void HistoryStore::move_aside(const char* reason) {
     if (rename(file_->c_str(), aside.c_str()) != 0) {
         fail(std::string("cannot use (") + reason + ") nor move aside", *file_, errno);
     }
-    report_ << "calculator: the history file " << file_->string() << " could not be used ("
-            << reason << "); it is now " << aside.filename().string()
-            << ", and the history starts empty\n";
+    report_("calculator: the history file " + file_->string() + " could not be used (" + reason +
+            "); it is now " + aside.filename().string() + ", and the history starts empty\n");
 }
 
 void HistoryStore::give_up_file(const std::system_error& failure) {
     close_file();
     file_.reset();
-    report_ << "calculator: the history is kept for this session only: " << failure.what() << "\n";
+    report_(std::string("calculator: the history is kept for this session only: ") +
+            failure.what() + "\n");
 }
 
 } // namespace calc

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <iosfwd>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -33,11 +33,15 @@ public:
     /// Complete lines the file may hold, as far as this store knows, before it is trimmed.
     static constexpr std::size_t lines_before_trim = 1500;
 
+    /// Where the store says what went wrong, one line (with its line end) per call. Not a
+    /// stream: the program would pay for the standard streams' locale in memory at every start.
+    using Report = std::function<void(const std::string& line)>;
+
     /// Reads directory/history, creating the directory when missing; problems go to report
     /// as one line each, and leave an empty or memory-only history.
-    HistoryStore(std::filesystem::path directory, std::ostream& report);
+    HistoryStore(std::filesystem::path directory, Report report);
     /// A history in memory only, for a session without a state directory.
-    explicit HistoryStore(std::ostream& report);
+    explicit HistoryStore(Report report);
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
@@ -62,7 +66,7 @@ private:
     void give_up_file(const std::system_error& failure);
 
     std::optional<std::filesystem::path> file_;
-    std::ostream& report_;
+    Report report_;
     std::vector<HistoryEntry> entries_;
     int descriptor_ = -1;
     std::size_t lines_in_file_ = 0;

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -70,7 +69,7 @@ void read_flag(std::string_view line, std::string_view name, bool& flag) {
 constexpr std::string_view advanced_panel_key = "advanced_panel_open";
 constexpr std::string_view keep_on_top_key = "keep_on_top";
 /// A state file is a few dozen bytes; more than this is not one.
-constexpr std::streamsize largest_state_file = 64 * 1024;
+constexpr std::size_t largest_state_file = 64 * 1024;
 
 } // namespace
 
@@ -133,10 +132,20 @@ void replace_file(const fs::path& file, std::string_view content) {
 
 WindowState read_window_state(const fs::path& file) {
     WindowState state;
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> content(static_cast<std::size_t>(largest_state_file));
-    in.read(content.data(), largest_state_file);
-    std::string_view rest(content.data(), static_cast<std::size_t>(in.gcount()));
+    // Read with the system's calls: a file stream would cost the program the standard
+    // streams' locale, in memory, at every start.
+    std::vector<char> content(largest_state_file);
+    std::size_t length = 0;
+    const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ssize_t got = 0;
+        while (length < content.size() &&
+               (got = read(descriptor, content.data() + length, content.size() - length)) > 0) {
+            length += static_cast<std::size_t>(got);
+        }
+        close(descriptor);
+    }
+    std::string_view rest(content.data(), length);
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -65,10 +64,20 @@ protected:
         return {name + "+" + std::to_string(n), std::to_string(n) + ".0"};
     }
 
+    /// What the store said, one line at a time.
+    struct Said {
+        std::string text;
+        std::string str() const { return text; }
+        void str(const std::string& replaced) { text = replaced; }
+        operator HistoryStore::Report() {
+            return [this](const std::string& line) { text += line; };
+        }
+    };
+
     fs::path root;
     fs::path directory;
     fs::path file;
-    std::ostringstream report;
+    Said report;
 };
 
 TEST_F(HistoryFile, EntriesAreWrittenAsTheyComeAndReadBackAcrossARestart) {
