@@ -373,6 +373,27 @@ void InterpDeleter::operator()(Tcl_Interp* interp) const noexcept {
 
 namespace {
 
+/// Tk 9.0 draws its dialogs' icons from SVG while Tk_Init runs, at the percentage tk scaling
+/// gave then: with its own detection skipped, that is the server's resolution, and on a
+/// desktop at 200 % the error box showed its icon at half the size of its text. Redrawn
+/// only when the percentage differs; Tk 8.6's icons are fixed-size images.
+void redraw_dialog_icons(Tcl_Interp* interp, int percent) {
+    Tcl_Obj* const drawn = Tcl_GetVar2Ex(interp, "::tk::svgFmt", nullptr, TCL_GLOBAL_ONLY);
+    if (drawn == nullptr) {
+        return;
+    }
+    // Written as Tk writes it, so that an unchanged percentage compares equal.
+    const TclObj factor(Tcl_NewDoubleObj(percent / 100.0));
+    const TclObj format = list_of({"svg", "-scale", text_of(factor.get())});
+    if (text_of(drawn) == text_of(format.get())) {
+        return;
+    }
+    set_variable(interp, "::tk::svgFmt", format.get());
+    for (const std::string_view icon : {"error", "warning", "information", "question"}) {
+        run(interp, {"::tk::icons::" + std::string(icon), "configure", "-format", format});
+    }
+}
+
 /// Makes Tk's sizes agree with what the font library draws. Xft draws a point at Xft.dpi
 /// when the desktop sets it, while Tk 8.6 counts points at the server's resolution, turns a
 /// size in pixels into points at that resolution, and so draws a 19-pixel font 38 pixels
@@ -384,7 +405,10 @@ void apply_screen_scale(Tcl_Interp* interp) {
     if (scale.from_resources) {
         run(interp, {"tk", "scaling", std::to_string(scale.font_dpi / 72.0)});
     }
-    set_variable(interp, "::tk::scalingPct", Tcl_NewIntObj(scaling_percent(scale.font_dpi)));
+    // Tk's own percentage never goes below 100.
+    const int percent = std::max(100, scaling_percent(scale.font_dpi));
+    set_variable(interp, "::tk::scalingPct", Tcl_NewIntObj(percent));
+    redraw_dialog_icons(interp, percent);
     if (scale.factor == 1.0) {
         return;
     }

@@ -1351,6 +1351,21 @@ TEST_F(Scaled, EveryFontIsDrawnAtScaleTimesItsSizeAtOne) {
     }
 }
 
+TEST_F(Scaled, TheErrorBoxIconsOfTk9AreScaleTimesTheirSizeAtOne) {
+    // Tk 9.0 draws them while it starts, before the program has read the desktop's scale.
+    if (call({"info", "exists", "::tk::svgFmt"}) != "1") {
+        GTEST_SKIP() << "Tk 8.6 has fixed-size icons";
+    }
+    for (const std::string icon : {"error", "warning", "information", "question"}) {
+        SCOPED_TRACE(icon);
+        const std::string image = "::tk::icons::" + icon;
+        for (const char* dimension : {"width", "height"}) {
+            EXPECT_EQ(number(call({"image", dimension, image})),
+                      scaled(number(call_reference({"image", dimension, image}))));
+        }
+    }
+}
+
 TEST_F(Scaled, DisplayFitsAsAtOneAndTheKeypadStaysPut) {
     // Each text takes the same share of the display's width as at 96 dpi, so it changes
     // size where it does there, within the pixel that rounding gives.
