@@ -1,6 +1,8 @@
 // The arithmetic engine: numbers and their text, the evaluator, the operations.
 #include "calc_library.hpp"
 
+#include "unicode_sets.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 #include <utility>
 #include <vector>
@@ -195,7 +196,7 @@ size_t leading_space_length(std::string_view text) {
     const std::string_view window = text.substr(0, 4);
     int32_t j = 0;
     const UChar32 c = next_code_point(window, j);
-    return (c >= 0 && u_isUWhiteSpace(c)) ? static_cast<size_t>(j) : 0;
+    return (c >= 0 && is_white_space(c)) ? static_cast<size_t>(j) : 0;
 }
 
 /// Length of the white-space code point at the end of text, or 0.
@@ -214,7 +215,7 @@ size_t trailing_space_length(std::string_view text) {
     const std::string_view window = text.substr(start);
     int32_t j = 0;
     const UChar32 c = next_code_point(window, j);
-    if (c < 0 || static_cast<size_t>(j) != window.size() || !u_isUWhiteSpace(c)) {
+    if (c < 0 || static_cast<size_t>(j) != window.size() || !is_white_space(c)) {
         return 0;
     }
     return window.size();
@@ -707,8 +708,7 @@ double parse_number(std::string_view text) {
                 mapped += bytes;
                 return true;
             }
-            const int32_t digit =
-                (c >= 0 && u_charType(c) == U_DECIMAL_DIGIT_NUMBER) ? u_charDigitValue(c) : -1;
+            const int digit = decimal_digit_value(c);
             if (digit < 0 || digit > 9) {
                 fail_conversion(operand);
             }

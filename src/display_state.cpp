@@ -4,9 +4,9 @@
 #include "display_state.hpp"
 
 #include "calc_library.hpp"
+#include "unicode_sets.hpp"
 
 #include <cstdint>
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 #include <utility>
 
@@ -20,7 +20,7 @@ constexpr std::string_view keyboard_marks = "+-*/!^C.";
 
 bool is_decimal_digit(UChar32 code_point) {
     // Nd is the set the engine reads as digits; superscripts are No and stay out.
-    return code_point >= 0 && u_charType(code_point) == U_DECIMAL_DIGIT_NUMBER;
+    return decimal_digit_value(code_point) >= 0;
 }
 
 bool is_decimal_digit_text(std::string_view text) {

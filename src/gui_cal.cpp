@@ -21,7 +21,6 @@
 #include <string>
 #include <tcl.h>
 #include <tk.h>
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 #include <vector>
 

@@ -1,0 +1,16 @@
+// The two sets of Unicode code points the engine and the display read text by: decimal
+// digits and white space, compiled in from the ICU of the build machine.
+#pragma once
+
+#include <cstdint>
+
+namespace calc {
+
+/// The value, 0 to 9, of a decimal digit (general category Nd), or -1 for any other code
+/// point, a negative one (an ill-formed sequence) included.
+int decimal_digit_value(std::int32_t code_point);
+
+/// True for a code point with the White_Space property.
+bool is_white_space(std::int32_t code_point);
+
+} // namespace calc

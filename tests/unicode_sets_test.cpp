@@ -1,0 +1,52 @@
+#include "unicode_sets.hpp"
+
+#include <gtest/gtest.h>
+#include <unicode/uchar.h>
+
+namespace {
+
+TEST(UnicodeSets, AgreeWithIcuOnEveryCodePoint) {
+    // The tables are written from ICU at build time; the lookups must give back what it says.
+    int digits = 0;
+    int spaces = 0;
+    for (UChar32 c = 0; c <= UCHAR_MAX_VALUE; ++c) {
+        const int expected = u_charType(c) == U_DECIMAL_DIGIT_NUMBER ? u_charDigitValue(c) : -1;
+        ASSERT_EQ(calc::decimal_digit_value(c), expected) << "U+" << std::hex << c;
+        ASSERT_EQ(calc::is_white_space(c), static_cast<bool>(u_isUWhiteSpace(c)))
+            << "U+" << std::hex << c;
+        digits += expected >= 0;
+        spaces += u_isUWhiteSpace(c) ? 1 : 0;
+    }
+    // A table cut short or never written would agree with an ICU that has none either.
+    EXPECT_GE(digits, 650);
+    EXPECT_GE(spaces, 25);
+}
+
+TEST(UnicodeSets, KnowTheDigitsAndSpacesTheEngineMeets) {
+    struct Case {
+        std::int32_t code_point;
+        int digit;
+        bool space;
+    };
+    const Case cases[] = {
+        {'0', 0, false},       {'9', 9, false},    {'/', -1, false},
+        {':', -1, false},      {0x0663, 3, false}, // ARABIC-INDIC DIGIT THREE
+        {0xFF17, 7, false},                        // FULLWIDTH DIGIT SEVEN
+        {0x1D7CE, 0, false}, // MATHEMATICAL BOLD DIGIT ZERO, first of five runs side by side
+        {0x1D7FF, 9, false}, // MATHEMATICAL MONOSPACE DIGIT NINE, last of them
+        {0x00B2, -1, false}, // SUPERSCRIPT TWO: No, not Nd
+        {0x2460, -1, false}, // CIRCLED DIGIT ONE: No
+        {' ', -1, true},       {'\t', -1, true},   {'\r', -1, true},
+        {0x00A0, -1, true},    {0x3000, -1, true}, // IDEOGRAPHIC SPACE
+        {0x200B, -1, false},                       // ZERO WIDTH SPACE: not White_Space
+        {-1, -1, false},                           // an ill-formed sequence
+        {0x110000, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code_point);
+        EXPECT_EQ(calc::decimal_digit_value(c.code_point), c.digit);
+        EXPECT_EQ(calc::is_white_space(c.code_point), c.space);
+    }
+}
+
+} // namespace

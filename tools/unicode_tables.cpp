@@ -1,0 +1,99 @@
+// Writes the Unicode decimal digits (general category Nd) and white space (White_Space) of
+// the ICU it is built with as C++ tables, for a program that then needs no ICU library at
+// run time: loading one costs half a megabyte of memory at every start, for two lookups.
+//
+//   unicode_tables OUTPUT
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unicode/uchar.h>
+#include <unicode/uversion.h>
+#include <vector>
+
+namespace {
+
+struct Run {
+    UChar32 first;
+    UChar32 last;
+    int first_value; // the digit value of first; each code point after it is one more
+};
+
+/// Nd in runs of consecutive code points whose values go up by one.
+std::vector<Run> digit_runs() {
+    std::vector<Run> runs;
+    for (UChar32 c = 0; c <= UCHAR_MAX_VALUE; ++c) {
+        if (u_charType(c) != U_DECIMAL_DIGIT_NUMBER) {
+            continue;
+        }
+        const int value = u_charDigitValue(c);
+        if (value < 0 || value > 9) {
+            std::fprintf(stderr, "unicode_tables: U+%04X is Nd with the value %d\n",
+                         static_cast<unsigned>(c), value);
+            std::exit(1);
+        }
+        if (!runs.empty() && runs.back().last == c - 1 &&
+            runs.back().first_value + (c - runs.back().first) == value) {
+            runs.back().last = c;
+        } else {
+            runs.push_back({c, c, value});
+        }
+    }
+    return runs;
+}
+
+/// White_Space in ranges of consecutive code points.
+std::vector<Run> white_space_ranges() {
+    std::vector<Run> ranges;
+    for (UChar32 c = 0; c <= UCHAR_MAX_VALUE; ++c) {
+        if (!u_isUWhiteSpace(c)) {
+            continue;
+        }
+        if (!ranges.empty() && ranges.back().last == c - 1) {
+            ranges.back().last = c;
+        } else {
+            ranges.push_back({c, c, 0});
+        }
+    }
+    return ranges;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: unicode_tables OUTPUT\n");
+        return 2;
+    }
+    UVersionInfo unicode;
+    u_getUnicodeVersion(unicode);
+    char version[U_MAX_VERSION_STRING_LENGTH];
+    u_versionToString(unicode, version);
+
+    std::string text = "// Unicode " + std::string(version) +
+                       ", from ICU " U_ICU_VERSION " by tools/unicode_tables.cpp at build time.\n\n"
+                       "constexpr DigitRun decimal_digit_runs[] = {\n";
+    char line[64];
+    for (const Run& run : digit_runs()) {
+        std::snprintf(line, sizeof line, "    {0x%04X, 0x%04X, %d},\n",
+                      static_cast<unsigned>(run.first), static_cast<unsigned>(run.last),
+                      run.first_value);
+        text += line;
+    }
+    text += "};\n\nconstexpr CodePointRange white_space_ranges[] = {\n";
+    for (const Run& range : white_space_ranges()) {
+        std::snprintf(line, sizeof line, "    {0x%04X, 0x%04X},\n",
+                      static_cast<unsigned>(range.first), static_cast<unsigned>(range.last));
+        text += line;
+    }
+    text += "};\n";
+
+    // Written whole under another name first: a build stopped half-way leaves no table cut short.
+    const std::string partial = std::string(argv[1]) + ".partial";
+    std::FILE* out = std::fopen(partial.c_str(), "w");
+    if (out == nullptr || std::fputs(text.c_str(), out) < 0 || std::fclose(out) != 0 ||
+        std::rename(partial.c_str(), argv[1]) != 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    return 0;
+}
