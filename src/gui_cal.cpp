@@ -885,9 +885,11 @@ void CalculatorGUI::fit_display() {
     }
     show_display_font(size_that_fits(*display_fonts_, text, sizes));
     set_shown_text(value);
-    // After the redraw, between key presses.
+    // Right after the redraw, which Tk queued first. Not on a timer: Tcl 9.0 waits out the
+    // last millisecond of one spinning, and the X server on the same processor waited
+    // with the redraw (1.3 ms a digit against 0.45 for a bare keypad).
     run(interp_, {"after", "cancel", "::calc::open_display_fonts"});
-    run(interp_, {"after", "1", "::calc::open_display_fonts"});
+    run(interp_, {"after", "idle", "::calc::open_display_fonts"});
 }
 
 void CalculatorGUI::open_display_fonts() {
@@ -895,6 +897,10 @@ void CalculatorGUI::open_display_fonts() {
     // and the sizes a text one key away needs are opened here, between key presses.
     if (!display_fonts_) {
         return;
+    }
+    // The redraw goes to the X server before this work, not after it.
+    if (const Tk_Window main = Tk_MainWindow(interp_); main != nullptr) {
+        XFlush(Tk_Display(main));
     }
     const std::string_view text = text_of(display_value());
     const DisplaySizes sizes{display_text_width(), full_display_pixels(),
