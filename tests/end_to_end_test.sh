@@ -47,6 +47,20 @@ find_window() {
     timeout 10 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }
 
+# Presses a key in the window titled by the pattern, which must then close within 10 s.
+press_to_close() {
+    local title=$1 key=$2 found
+    found=$(find_window "$title") || true
+    [ -n "$found" ] || fail "no window titled $title"
+    xdotool windowfocus --sync "$found"
+    xdotool key "$key"
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "$key did not close the window titled $title"
+}
+
 start_calculator() {
     "$calculator" 2>>"$work/stderr" &
     pid=$!
@@ -94,16 +108,7 @@ wait_for_report '"11.0^1024"'
 # A division by zero opens the error box; Space presses its OK button (Return would
 # also reach the calculator's own key map and evaluate again behind the box).
 xdotool key --delay 20 Escape 5 slash 0 Return
-box=$(find_window '^Calculation error$') || true
-[ -n "$box" ] || fail "no window titled \"Calculation error\" after 5/0"
-xdotool windowfocus --sync "$box"
-xdotool key space
-for _ in $(seq 100); do
-    xdotool search --onlyvisible --name '^Calculation error$' >/dev/null 2>&1 || break
-    sleep 0.1
-done
-xdotool search --onlyvisible --name '^Calculation error$' >/dev/null 2>&1 &&
-    fail "the error box did not close"
+press_to_close '^Calculation error$' space
 
 # The display kept "5/0": two BackSpaces leave "5", which overflows in turn.
 xdotool windowfocus --sync "$window"
@@ -141,16 +146,7 @@ xdotool key --delay 20 Up Up asciicircum 1 0 2 4 Return
 wait_for_report '"7*6^1024"'
 # Ctrl+H opens the History; its Escape closes it and leaves the display as it is.
 xdotool key ctrl+h
-history_window=$(find_window '^History$') || true
-[ -n "$history_window" ] || fail "Ctrl+H opened no window titled History"
-xdotool windowfocus --sync "$history_window"
-xdotool key Escape
-for _ in $(seq 100); do
-    xdotool search --onlyvisible --name '^History$' >/dev/null 2>&1 || break
-    sleep 0.1
-done
-xdotool search --onlyvisible --name '^History$' >/dev/null 2>&1 &&
-    fail "Escape did not close the History"
+press_to_close '^History$' Escape
 # Escape clears the display, Ctrl+Z brings "7*6^1024" back.
 xdotool windowfocus --sync "$window"
 xdotool key --delay 20 Escape ctrl+z plus 1 Return
