@@ -71,9 +71,7 @@ CalculatorGUI& gui_of(void* client_data) {
 
 /// The command of a handler that takes no argument.
 template <void (CalculatorGUI::*handler)()>
-int handler_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
-    return guarded(interp, objc, objv, 0, "", [&] { (gui_of(gui).*handler)(); });
-}
+constexpr Tcl_ObjCmdProc* handler_cmd = method_cmd<CalculatorGUI, handler>;
 
 int append_symbol_cmd(void* gui, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
     return guarded(interp, objc, objv, 1, "symbol",

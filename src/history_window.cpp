@@ -16,14 +16,8 @@ constexpr std::string_view ellipsis{"\u2026"};
 constexpr std::string_view list_font{"Arial 14"};
 constexpr std::string_view COLOR_LIST_SELECTED{"#a855f7"};
 
-HistoryWindow& window_of(void* client_data) {
-    return *static_cast<HistoryWindow*>(client_data);
-}
-
 template <void (HistoryWindow::*action)()>
-int action_cmd(void* window, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
-    return guarded(interp, objc, objv, 0, "", [&] { (window_of(window).*action)(); });
-}
+constexpr Tcl_ObjCmdProc* action_cmd = method_cmd<HistoryWindow, action>;
 
 constexpr Command commands[] = {
     {"::calc::history::recall", action_cmd<&HistoryWindow::recall_selected>},

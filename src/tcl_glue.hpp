@@ -77,6 +77,13 @@ int guarded(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int arity, cons
     }
 }
 
+/// The command of a method that takes no argument, called on the object given as the
+/// command's client data.
+template <typename Object, void (Object::*method)()>
+int method_cmd(void* object, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
+    return guarded(interp, objc, objv, 0, "", [&] { (static_cast<Object*>(object)->*method)(); });
+}
+
 /// A Tcl command that calls into a C++ object given as its client data.
 struct Command {
     const char* name;
