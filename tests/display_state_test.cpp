@@ -57,7 +57,8 @@ public:
             }
             const bool named = word.front() == '<' && word.back() == '>';
             const std::string keysym = named ? word.substr(1, word.size() - 2) : word;
-            const KeyAction action = map_key(named ? "" : word, keysym);
+            // A view of word itself: the action's text refers to what it is given.
+            const KeyAction action = map_key(named ? std::string_view() : word, keysym);
             switch (action.command) {
             case KeyCommand::none:
                 break;
