@@ -16,17 +16,12 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-bench
-jobs=${CALC_BUILD_JOBS:-2}
 runs=${CALC_BENCH_RUNS:-9}
 long_runs=${CALC_BENCH_LONG_RUNS:-5}
 
-"$root/scripts/install-deps.sh" bench
-
-# The flags of the default build (-O2); -g changes no code and lets callgrind name lines.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
-    -DCALC_BENCH=ON -DCALC_GUI=OFF -DCALC_TESTS=OFF -DCALC_FUZZ=OFF -DCALC_SANITIZE=OFF >/dev/null
-cmake --build "$build" --target comp_input_bench calc-eval -j "$jobs"
+source "$root/scripts/bench-build.sh"
+build_bench_tools comp_input_bench calc-eval
+build=$bench_build
 
 bench=$build/bench/comp_input_bench
 calc_eval=$build/calc-eval

@@ -40,14 +40,10 @@ for path in "${@:-$root/build/calculator}"; do
 done
 presses=${CALC_LATENCY_PRESSES:-50}
 quiet=${CALC_LATENCY_QUIET_MS:-40}
-build=${CALC_BENCH_BUILD:-$root/build-bench}
 
-"$root/scripts/install-deps.sh" bench >&2
-# The same configuration as scripts/bench.sh, so the two share the build directory.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
-    -DCALC_BENCH=ON -DCALC_GUI=OFF -DCALC_TESTS=OFF -DCALC_FUZZ=OFF -DCALC_SANITIZE=OFF >/dev/null
-cmake --build "$build" --target keypress_latency -j "${CALC_BUILD_JOBS:-2}" >/dev/null
-tool=$build/bench/keypress_latency
+source "$root/scripts/bench-build.sh"
+build_bench_tools keypress_latency >/dev/null
+tool=$bench_build/bench/keypress_latency
 
 source "$root/scripts/xvfb.sh"
 start_xvfb

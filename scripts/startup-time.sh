@@ -23,14 +23,10 @@ fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${CALC_STARTUP_RUNS:-9}
-build=${CALC_BENCH_BUILD:-$root/build-bench}
 
-"$root/scripts/install-deps.sh" bench >&2
-# The same configuration as scripts/bench.sh, so the two share the build directory.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
-    -DCALC_BENCH=ON -DCALC_GUI=OFF -DCALC_TESTS=OFF -DCALC_FUZZ=OFF -DCALC_SANITIZE=OFF >/dev/null
-cmake --build "$build" --target startup_time -j "${CALC_BUILD_JOBS:-2}" >/dev/null
-tool=$build/bench/startup_time
+source "$root/scripts/bench-build.sh"
+build_bench_tools startup_time >/dev/null
+tool=$bench_build/bench/startup_time
 
 source "$root/scripts/xvfb.sh"
 start_xvfb
