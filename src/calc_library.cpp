@@ -2,6 +2,7 @@
 #include "calc_library.hpp"
 
 #include "unicode_sets.hpp"
+#include "utf8_text.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -208,8 +209,7 @@ size_t trailing_space_length(std::string_view text) {
     // Step back over at most three continuation bytes to a possible lead
     // byte, and accept it only if it decodes to exactly the rest of the text.
     size_t start = text.size() - 1;
-    while (start > 0 && text.size() - start < 4 &&
-           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+    while (start > 0 && text.size() - start < 4 && is_utf8_continuation(text[start])) {
         --start;
     }
     const std::string_view window = text.substr(start);

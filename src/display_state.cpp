@@ -5,6 +5,7 @@
 
 #include "calc_library.hpp"
 #include "unicode_sets.hpp"
+#include "utf8_text.hpp"
 
 #include <cstdint>
 #include <unicode/utf8.h>
@@ -46,29 +47,6 @@ bool is_restricted_symbol(std::string_view symbol) {
 /// In UTF-8 a final ASCII byte is always a whole final character, so the byte decides.
 bool ends_with_restricted_symbol(std::string_view text) {
     return !text.empty() && is_restricted_symbol(text.substr(text.size() - 1));
-}
-
-bool is_utf8_continuation(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
-}
-
-/// The end of the character (code point) that starts at start; a malformed sequence counts
-/// as one character.
-std::size_t character_end(std::string_view text, std::size_t start) {
-    std::size_t end = start + 1;
-    while (end < text.size() && is_utf8_continuation(text[end])) {
-        ++end;
-    }
-    return end;
-}
-
-/// The bytes of text's last character, the same unit as character_end's.
-std::size_t last_character_size(std::string_view text) {
-    std::size_t start = text.size();
-    do {
-        --start;
-    } while (start > 0 && is_utf8_continuation(text[start]));
-    return text.size() - start;
 }
 
 /// The key that a typographic mark stands for, or the character itself.
@@ -301,7 +279,7 @@ DisplayChange DisplayState::backspace() {
         return {};
     }
     // The last character whole, although the root takes three bytes.
-    const std::size_t removed = last_character_size(text_);
+    const std::size_t removed = last_characters(text_, 1).size();
     Edit inverse{Edit::Kind::append, text_.substr(text_.size() - removed)};
     text_.resize(text_.size() - removed);
     record(std::move(inverse));

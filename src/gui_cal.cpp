@@ -9,6 +9,7 @@
 #include "screen_scale.hpp"
 #include "state_files.hpp"
 #include "tcl_glue.hpp"
+#include "utf8_text.hpp"
 
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -49,21 +50,6 @@ constexpr int window_height = 500;
 constexpr std::string_view likely_next_characters[] = {"8", "+"};
 /// An image that draws nothing, which makes the display's -height count in pixels.
 constexpr std::string_view display_strut{"::calc::display_strut"};
-
-bool is_utf8_continuation(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
-}
-
-/// The last count characters of text, or all of it; looks at no more of text than that.
-std::string_view last_characters(std::string_view text, std::size_t count) {
-    std::size_t start = text.size();
-    for (; count > 0 && start > 0; --count) {
-        do {
-            --start;
-        } while (start > 0 && is_utf8_continuation(text[start]));
-    }
-    return text.substr(start);
-}
 
 CalculatorGUI& gui_of(void* client_data) {
     return *static_cast<CalculatorGUI*>(client_data);
@@ -485,7 +471,7 @@ CalculatorGUI::CalculatorGUI(Tcl_Interp* interp, std::optional<std::filesystem::
                                        history_->clear();
                                        history_window_->show(history_->entries());
                                    }},
-            scale_.factor);
+            scale_);
         run(interp_, {"wm", "title", root, "Calculator"});
         run(interp_, {"wm", "geometry", root, geometry(window_width, window_height)});
         run(interp_, {root, "configure", "-bg", COLOR_BG});

@@ -2,8 +2,8 @@
 
 #include "gui_cal.hpp"
 #include "tcl_glue.hpp"
+#include "utf8_text.hpp"
 
-#include <cmath>
 #include <tk.h>
 
 namespace calc {
@@ -28,12 +28,8 @@ constexpr Command commands[] = {
     {"::calc::history::close", action_cmd<&HistoryWindow::close>},
 };
 
-bool is_utf8_continuation(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
-}
-
-std::string pixels(double scale, int at_96_dpi) {
-    return std::to_string(static_cast<int>(std::lround(scale * at_96_dpi)));
+std::string pixels(const ScreenScale& scale, int at_96_dpi) {
+    return std::to_string(scale.pixels(at_96_dpi));
 }
 
 } // namespace
@@ -53,7 +49,7 @@ std::string history_line(const HistoryEntry& entry) {
     return line;
 }
 
-HistoryWindow::HistoryWindow(Tcl_Interp* interp, Actions actions, double scale)
+HistoryWindow::HistoryWindow(Tcl_Interp* interp, Actions actions, const ScreenScale& scale)
     : interp_(interp), actions_(std::move(actions)), scale_(scale) {
     create_commands(interp_, commands, this);
 }

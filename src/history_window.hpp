@@ -4,6 +4,7 @@
 #pragma once
 
 #include "history_store.hpp"
+#include "screen_scale.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -27,7 +28,7 @@ public:
     };
 
     /// Registers the window's commands in interp; the window itself opens with open().
-    HistoryWindow(Tcl_Interp* interp, Actions actions, double scale);
+    HistoryWindow(Tcl_Interp* interp, Actions actions, const ScreenScale& scale);
     ~HistoryWindow();
     HistoryWindow(const HistoryWindow&) = delete;
     HistoryWindow& operator=(const HistoryWindow&) = delete;
@@ -74,7 +75,7 @@ private:
 
     Tcl_Interp* interp_;
     Actions actions_;
-    double scale_;
+    ScreenScale scale_;
     /// Each listed entry's result, in the order of the list's lines.
     std::vector<std::string> results_;
 };
