@@ -4,6 +4,8 @@
 
 #include "display_state.hpp"
 #include "screen_scale.hpp"
+#include "tcl_glue.hpp"
+#include "theme.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -12,30 +14,11 @@
 #include <string_view>
 #include <vector>
 
-struct Tcl_Interp;
-struct Tcl_Obj;
-
 namespace calc {
 
-class DisplayFonts;
+class DisplayLabel;
 class HistoryStore;
 class HistoryWindow;
-
-/// Deletes a Tcl interpreter, and with it every Tk window it still holds.
-struct InterpDeleter {
-    void operator()(Tcl_Interp* interp) const noexcept;
-};
-
-/// An owned Tcl interpreter.
-using InterpPtr = std::unique_ptr<Tcl_Interp, InterpDeleter>;
-
-/// A new interpreter with Tcl and Tk loaded and its main window "." created
-/// (Tcl_FindExecutable must have run); throws std::runtime_error with Tcl's reason.
-InterpPtr create_tk_interpreter();
-
-/// Makes a failure left unhandled by a binding or a button a one-paragraph report
-/// on standard error instead of Tk's error dialog.
-void install_failure_report(Tcl_Interp* interp);
 
 /// One key press as the application-wide binding sees it.
 struct KeyStroke {
@@ -49,29 +32,21 @@ struct KeyStroke {
 /// interpreter, which must outlive it.
 class CalculatorGUI {
 public:
-    /// Window and display background.
-    static constexpr std::string_view COLOR_BG{"#1c1c1e"};
-    /// Background of the digit and point keys.
-    static constexpr std::string_view COLOR_BTN_NUM{"#3a3a3c"};
-    /// Background of the digit and point keys under the pointer.
-    static constexpr std::string_view COLOR_BTN_NUM_ACT{"#636366"};
-    /// Background of the operator keys and the advanced panel.
-    static constexpr std::string_view COLOR_BTN_OP{"#c084fc"};
-    /// Background of the operator keys under the pointer.
-    static constexpr std::string_view COLOR_BTN_OP_ACT{"#a855f7"};
-    /// Background of the clear and backspace keys.
-    static constexpr std::string_view COLOR_BTN_UTIL{"#636366"};
-    /// Background of the clear and backspace keys under the pointer.
-    static constexpr std::string_view COLOR_BTN_UTIL_ACT{"#7c7c7e"};
-    /// Text colour of the display and of every key.
-    static constexpr std::string_view COLOR_TEXT{"white"};
+    // The window's colours, by the names its documentation gives them.
+    static constexpr std::string_view COLOR_BG = theme::COLOR_BG;
+    static constexpr std::string_view COLOR_BTN_NUM = theme::COLOR_BTN_NUM;
+    static constexpr std::string_view COLOR_BTN_NUM_ACT = theme::COLOR_BTN_NUM_ACT;
+    static constexpr std::string_view COLOR_BTN_OP = theme::COLOR_BTN_OP;
+    static constexpr std::string_view COLOR_BTN_OP_ACT = theme::COLOR_BTN_OP_ACT;
+    static constexpr std::string_view COLOR_BTN_UTIL = theme::COLOR_BTN_UTIL;
+    static constexpr std::string_view COLOR_BTN_UTIL_ACT = theme::COLOR_BTN_UTIL_ACT;
+    static constexpr std::string_view COLOR_TEXT = theme::COLOR_TEXT;
 
     /// Sets up the main window of interp and builds every widget and the key binding; the
     /// history and the window's state are kept in the user's state directory.
     explicit CalculatorGUI(Tcl_Interp* interp);
     /// The same, keeping the history and the window's state in directory, or in memory alone.
     CalculatorGUI(Tcl_Interp* interp, std::optional<std::filesystem::path> directory);
-    /// Removes the Tcl commands that call into this object.
     ~CalculatorGUI();
     CalculatorGUI(const CalculatorGUI&) = delete;
     CalculatorGUI& operator=(const CalculatorGUI&) = delete;
@@ -108,21 +83,11 @@ public:
     void keep_on_top();
     /// Closes the calculator, as the window manager's close button does.
     void close_window();
-    /// Follows a write of the display text's variable: takes a text written from outside as
-    /// one step, and fits the display to it.
-    void display_written();
-    /// Shows the display text in the largest font size at which it fits the display's
-    /// width, down to a smallest size; a text too wide even then shows its right-hand end.
-    void fit_display();
-    /// Opens the display's font at the sizes the next key is likely to need (one more
-    /// character, or one fewer), so that the key does not wait the tenths of a millisecond
-    /// that opening one takes.
-    void open_display_fonts();
-    /// Closes the fonts the display was measured with; called when the display goes.
-    void release_display_fonts() noexcept;
+    /// Replaces the display text as one step of undo, as a script or a test sets it.
+    void set_display_text(std::string text);
 
-    /// The display text (UTF-8), read from its Tcl variable.
-    std::string display_text() const;
+    /// The display text (UTF-8).
+    const std::string& display_text() const noexcept { return state_.text(); }
     /// True while the advanced panel is shown.
     bool is_advanced_visible() const noexcept { return advanced_visible; }
     /// The past calculations, oldest first.
@@ -140,8 +105,6 @@ public:
     const std::string advanced_frame{".content.advanced"};
     /// The menu that a right-click on the display opens.
     const std::string display_menu{".display.menu"};
-    /// Name of the Tcl variable that holds the display text.
-    const std::string display_var{"::calc::display"};
     /// Name of the Tcl variable the display label shows: the display text, or only as much
     /// of its end as the label can show when the text is far too long to fit.
     const std::string shown_var{"::calc::shown"};
@@ -150,43 +113,26 @@ public:
 
 private:
     void _build_ui();
-    void register_commands();
     void build_keypad();
     void build_advanced_panel();
-    void build_display();
     void build_display_menu();
     void bind_control_keys();
-    void unhook_display() noexcept;
-    Tcl_Obj* display_value() const;
-    int display_text_width() const;
-    int full_display_pixels() const;
-    void show_display_font(int size);
-    void set_shown_text(Tcl_Obj* text);
-    void set_display_text(std::string_view text);
-    void show_error_box(const std::string& message);
-    void show_paste_box(const std::string& message);
+    void show_message_box(std::string_view icon, std::string_view title, std::string_view message);
     void show(const DisplayChange& change);
     void restore_window_state();
     void save_window_state() const;
-
-    std::string geometry(int width, int height) const;
-    std::string pixels(int at_96_dpi) const;
-    int smallest_display_pixels() const;
 
     Tcl_Interp* interp_;
     /// How the window's sizes follow the desktop's resolution; read once, at construction.
     ScreenScale scale_;
     bool advanced_visible = false;
     DisplayState state_;
+    CommandSet commands_;
     std::unique_ptr<HistoryStore> history_;
     std::unique_ptr<HistoryWindow> history_window_;
     /// The file of the window's state between runs, if there is a state directory.
     std::optional<std::filesystem::path> window_state_file_;
-    /// True while the window writes the display's variable itself.
-    bool writing_display_ = false;
-    std::unique_ptr<DisplayFonts> display_fonts_;
-    /// Tk's size of the display font (points if positive, pixels if negative); 0 before it is set.
-    int display_size_ = 0;
+    std::unique_ptr<DisplayLabel> display_;
 };
 
 } // namespace calc

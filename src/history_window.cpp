@@ -1,7 +1,8 @@
 #include "history_window.hpp"
 
-#include "gui_cal.hpp"
+#include "clipboard.hpp"
 #include "tcl_glue.hpp"
+#include "theme.hpp"
 #include "utf8_text.hpp"
 
 #include <tk.h>
@@ -11,15 +12,15 @@ namespace {
 
 /// A line that long is a few screen widths already; the end of an expression is what was
 /// typed last, as the display shows it too.
-constexpr std::size_t longest_listed_expression = 200;
-constexpr std::string_view ellipsis{"\u2026"};
-constexpr std::string_view list_font{"Arial 14"};
+constexpr std::size_t LONGEST_LISTED_EXPRESSION = 200;
+constexpr std::string_view ELLIPSIS{"\u2026"};
+constexpr std::string_view LIST_FONT{"Arial 14"};
 constexpr std::string_view COLOR_LIST_SELECTED{"#a855f7"};
 
 template <void (HistoryWindow::*action)()>
 constexpr Tcl_ObjCmdProc* action_cmd = method_cmd<HistoryWindow, action>;
 
-constexpr Command commands[] = {
+constexpr Command COMMANDS[] = {
     {"::calc::history::recall", action_cmd<&HistoryWindow::recall_selected>},
     {"::calc::history::copy", action_cmd<&HistoryWindow::copy_selected>},
     {"::calc::history::ask_to_clear", action_cmd<&HistoryWindow::ask_to_clear>},
@@ -28,37 +29,31 @@ constexpr Command commands[] = {
     {"::calc::history::close", action_cmd<&HistoryWindow::close>},
 };
 
-std::string pixels(const ScreenScale& scale, int at_96_dpi) {
-    return std::to_string(scale.pixels(at_96_dpi));
-}
-
 } // namespace
 
 std::string history_line(const HistoryEntry& entry) {
     std::string_view expression = entry.expression;
     std::string line;
-    if (expression.size() > longest_listed_expression) {
-        std::size_t start = expression.size() - longest_listed_expression;
+    if (expression.size() > LONGEST_LISTED_EXPRESSION) {
+        std::size_t start = expression.size() - LONGEST_LISTED_EXPRESSION;
         while (start < expression.size() && is_utf8_continuation(expression[start])) {
             ++start;
         }
         expression.remove_prefix(start);
-        line = ellipsis;
+        line = ELLIPSIS;
     }
     line.append(expression).append(" = ").append(entry.result);
     return line;
 }
 
 HistoryWindow::HistoryWindow(Tcl_Interp* interp, Actions actions, const ScreenScale& scale)
-    : interp_(interp), actions_(std::move(actions)), scale_(scale) {
-    create_commands(interp_, commands, this);
-}
+    : interp_(interp), actions_(std::move(actions)), scale_(scale),
+      commands_(interp, COMMANDS, this) {}
 
 HistoryWindow::~HistoryWindow() {
     if (Tk_MainWindow(interp_) != nullptr) {
         try_run(interp_, {"destroy", window});
     }
-    delete_commands(interp_, commands);
     Tcl_ResetResult(interp_);
 }
 
@@ -85,17 +80,16 @@ void HistoryWindow::close() {
 }
 
 void HistoryWindow::build() {
-    using GUI = CalculatorGUI;
-    run(interp_, {"toplevel", window, "-bg", GUI::COLOR_BG});
+    run(interp_, {"toplevel", window, "-bg", theme::COLOR_BG});
     run(interp_, {"wm", "title", window, "History"});
-    run(interp_, {"wm", "geometry", window, pixels(scale_, 360) + "x" + pixels(scale_, 420)});
+    run(interp_, {"wm", "geometry", window, scale_.geometry(360, 420)});
     run(interp_, {"wm", "protocol", window, "WM_DELETE_WINDOW", "::calc::history::close"});
 
-    run(interp_, {"frame", bar, "-bg", GUI::COLOR_BG});
+    run(interp_, {"frame", bar, "-bg", theme::COLOR_BG});
     run(interp_, {"button", clear_button, "-text", "Clear history", "-command",
                   "::calc::history::ask_to_clear"});
-    run(interp_, {"label", question, "-text", "Clear the whole history?", "-bg", GUI::COLOR_BG,
-                  "-fg", GUI::COLOR_TEXT});
+    run(interp_, {"label", question, "-text", "Clear the whole history?", "-bg", theme::COLOR_BG,
+                  "-fg", theme::COLOR_TEXT});
     run(interp_,
         {"button", yes_button, "-text", "Clear", "-command", "::calc::history::confirm_clear"});
     run(interp_,
@@ -116,20 +110,20 @@ void HistoryWindow::build() {
                   "-exportselection",
                   "0",
                   "-font",
-                  list_font,
+                  LIST_FONT,
                   "-bg",
-                  GUI::COLOR_BG,
+                  theme::COLOR_BG,
                   "-fg",
-                  GUI::COLOR_TEXT,
+                  theme::COLOR_TEXT,
                   "-selectbackground",
                   COLOR_LIST_SELECTED,
                   "-selectforeground",
-                  GUI::COLOR_TEXT,
+                  theme::COLOR_TEXT,
                   "-borderwidth",
                   "0",
                   "-highlightthickness",
                   "0"});
-    const std::string gap = pixels(scale_, 8);
+    const std::string gap = scale_.pixels_text(8);
     run(interp_, {"pack", bar, "-side", "bottom", "-fill", "x", "-padx", gap, "-pady", gap});
     run(interp_, {"pack", scrollbar, "-side", "right", "-fill", "y"});
     run(interp_, {"pack", list, "-side", "left", "-fill", "both", "-expand", "1", "-padx", gap,
@@ -210,15 +204,14 @@ void HistoryWindow::recall_selected() {
 
 void HistoryWindow::copy_selected() {
     if (const auto index = selected()) {
-        run(interp_, {"clipboard", "clear", "-displayof", window});
-        run(interp_, {"clipboard", "append", "-displayof", window, "--", results_[*index]});
+        put_on_clipboard(interp_, window, results_[*index]);
     }
 }
 
 void HistoryWindow::ask_to_clear() {
     run(interp_, {"pack", "forget", clear_button});
     run(interp_, {"pack", no_button, "-side", "right"});
-    run(interp_, {"pack", yes_button, "-side", "right", "-padx", pixels(scale_, 4)});
+    run(interp_, {"pack", yes_button, "-side", "right", "-padx", scale_.pixels_text(4)});
     run(interp_, {"pack", question, "-side", "left"});
     run(interp_, {"focus", no_button});
 }

@@ -5,6 +5,7 @@
 
 #include "history_store.hpp"
 #include "screen_scale.hpp"
+#include "tcl_glue.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -12,8 +13,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-struct Tcl_Interp;
 
 namespace calc {
 
@@ -76,6 +75,7 @@ private:
     Tcl_Interp* interp_;
     Actions actions_;
     ScreenScale scale_;
+    CommandSet commands_;
     /// Each listed entry's result, in the order of the list's lines.
     std::vector<std::string> results_;
 };

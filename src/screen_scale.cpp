@@ -13,6 +13,14 @@ int ScreenScale::pixels(int at_96_dpi) const {
     return static_cast<int>(std::lround(at_96_dpi * factor));
 }
 
+std::string ScreenScale::pixels_text(int at_96_dpi) const {
+    return std::to_string(pixels(at_96_dpi));
+}
+
+std::string ScreenScale::geometry(int width, int height) const {
+    return pixels_text(width) + "x" + pixels_text(height);
+}
+
 std::optional<double> xft_dpi(const char* resources) {
     if (resources == nullptr) {
         return std::nullopt;

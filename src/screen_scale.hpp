@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 struct _XDisplay;
 
@@ -19,6 +20,10 @@ struct ScreenScale {
 
     /// A size in pixels at 96 dpi, on this screen.
     int pixels(int at_96_dpi) const;
+    /// The same as a Tk distance, such as "16".
+    std::string pixels_text(int at_96_dpi) const;
+    /// A window size in pixels at 96 dpi as Tk's "wm geometry" takes it, such as "640x1000".
+    std::string geometry(int width, int height) const;
 };
 
 /// The Xft.dpi resource of an X resource string (the root window's RESOURCE_MANAGER), if

@@ -32,7 +32,7 @@ bool try_run(Tcl_Interp* interp, std::initializer_list<TclObj> words) {
 
 void run(Tcl_Interp* interp, std::initializer_list<TclObj> words) {
     if (!try_run(interp, words)) {
-        throw std::runtime_error(Tcl_GetStringResult(interp));
+        throw_tcl_failure(interp);
     }
 }
 
@@ -44,8 +44,12 @@ TclObj result_of(Tcl_Interp* interp, std::initializer_list<TclObj> words) {
 void set_variable(Tcl_Interp* interp, const std::string& name, Tcl_Obj* value) {
     if (Tcl_SetVar2Ex(interp, name.c_str(), nullptr, value, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) ==
         nullptr) {
-        throw std::runtime_error(Tcl_GetStringResult(interp));
+        throw_tcl_failure(interp);
     }
+}
+
+void throw_tcl_failure(Tcl_Interp* interp) {
+    throw std::runtime_error(Tcl_GetStringResult(interp));
 }
 
 int report_to_tcl(Tcl_Interp* interp, const std::exception* failure) noexcept {
@@ -54,7 +58,8 @@ int report_to_tcl(Tcl_Interp* interp, const std::exception* failure) noexcept {
     return TCL_ERROR;
 }
 
-void create_commands(Tcl_Interp* interp, std::span<const Command> table, void* client_data) {
+CommandSet::CommandSet(Tcl_Interp* interp, std::span<const Command> table, void* client_data)
+    : interp_(interp), table_(table) {
     Tcl_CmdInfo existing;
     if (!table.empty() && Tcl_GetCommandInfo(interp, table.front().name, &existing) != 0) {
         throw std::logic_error(std::string("this interpreter already has ") + table.front().name);
@@ -64,9 +69,9 @@ void create_commands(Tcl_Interp* interp, std::span<const Command> table, void* c
     }
 }
 
-void delete_commands(Tcl_Interp* interp, std::span<const Command> table) noexcept {
-    for (const Command& command : table) {
-        Tcl_DeleteCommand(interp, command.name);
+CommandSet::~CommandSet() {
+    for (const Command& command : table_) {
+        Tcl_DeleteCommand(interp_, command.name);
     }
 }
 

@@ -54,6 +54,9 @@ TclObj result_of(Tcl_Interp* interp, std::initializer_list<TclObj> words);
 /// Sets a global Tcl variable to value; throws std::runtime_error with Tcl's message.
 void set_variable(Tcl_Interp* interp, const std::string& name, Tcl_Obj* value);
 
+/// Throws std::runtime_error with the message a failed Tcl call left in interp's result.
+[[noreturn]] void throw_tcl_failure(Tcl_Interp* interp);
+
 /// Puts a failure's text in the interpreter's result, as a command's TCL_ERROR hands it on.
 int report_to_tcl(Tcl_Interp* interp, const std::exception* failure) noexcept;
 
@@ -90,11 +93,21 @@ struct Command {
     Tcl_ObjCmdProc* proc;
 };
 
-/// Creates each command of table with client_data; throws std::logic_error when the first
-/// one exists already, as it does when a second object would take the same commands.
-void create_commands(Tcl_Interp* interp, std::span<const Command> table, void* client_data);
+/// The commands of one C++ object, which live as long as the holder: Tcl must never call
+/// into an object that is gone.
+class CommandSet {
+public:
+    /// Creates each command of table with client_data; throws std::logic_error when the first
+    /// one exists already, as it does when a second object would take the same commands.
+    CommandSet(Tcl_Interp* interp, std::span<const Command> table, void* client_data);
+    /// Deletes each command of the table that still exists.
+    ~CommandSet();
+    CommandSet(const CommandSet&) = delete;
+    CommandSet& operator=(const CommandSet&) = delete;
 
-/// Deletes each command of table that still exists.
-void delete_commands(Tcl_Interp* interp, std::span<const Command> table) noexcept;
+private:
+    Tcl_Interp* interp_;
+    std::span<const Command> table_;
+};
 
 } // namespace calc

@@ -4,6 +4,7 @@
 #include "calc_library.hpp"
 #include "gui_cal.hpp"
 #include "history_window.hpp"
+#include "tk_session.hpp"
 
 #include <climits>
 #include <cmath>
@@ -156,7 +157,7 @@ protected:
         call({"event", "generate", window, "<KeyPress>", "-keysym", keysym});
     }
 
-    void set_display(const std::string& text) { call({"set", gui->display_var, text}); }
+    void set_display(const std::string& text) { gui->set_display_text(text); }
 
     /// Toplevel windows other than the main window (an error box, Tk's error dialog).
     std::string other_toplevels() {
@@ -918,7 +919,7 @@ TEST_F(Clipboard, AMegabytePasteShowsOnce) {
     }
     set_display("9");
     script("set ::writes 0;"
-           "trace add variable ::calc::display write {apply {args {incr ::writes}}}");
+           "trace add variable ::calc::shown write {apply {args {incr ::writes}}}");
     // Owned here: Tk takes no more than 400,000 bytes in one piece from another client, and
     // xclip offers a megabyte in one piece (scripts/keypress-latency.sh times it in pieces).
     script("clipboard clear");
@@ -1246,7 +1247,7 @@ protected:
 
     void show_on_both(const std::string& text) {
         set_display(text);
-        call_reference({"set", reference->display_var, text});
+        reference->set_display_text(text);
         script("update");
     }
 

@@ -1,0 +1,23 @@
+// The calculator program: one window on a Tk session, until the window is closed.
+#include "gui_cal.hpp"
+#include "tk_session.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <tcl.h>
+#include <tk.h>
+
+int main(int /*argc*/, char** argv) {
+    Tcl_FindExecutable(argv[0]);
+    try {
+        const calc::InterpPtr interp = calc::create_tk_interpreter();
+        calc::install_failure_report(interp.get());
+        // Declared after the interpreter, so its commands go before the interpreter does.
+        const calc::CalculatorGUI gui(interp.get());
+        Tk_MainLoop();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "calculator: %s\n", failure.what());
+        return 1;
+    }
+    return 0;
+}
