@@ -32,7 +32,7 @@ struct KeyStroke {
 /// interpreter, which must outlive it.
 class CalculatorGUI {
 public:
-    // The window's colours, by the names its documentation gives them.
+    // The theme's colours, under the window's own names as well.
     static constexpr std::string_view COLOR_BG = theme::COLOR_BG;
     static constexpr std::string_view COLOR_BTN_NUM = theme::COLOR_BTN_NUM;
     static constexpr std::string_view COLOR_BTN_NUM_ACT = theme::COLOR_BTN_NUM_ACT;
