@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <unicode/utf8.h>
 #include <utility>
 #include <vector>
 
@@ -140,35 +139,6 @@ bool is_zero(const Number& value) {
 
 // ---------------------------------------------------------------- UTF-8 ----
 
-/// Decodes the code point at text[i], advancing i; a negative value for an
-/// ill-formed sequence (ICU's strict U8_NEXT: no overlongs, no surrogates).
-UChar32 next_code_point(std::string_view text, int32_t& i) {
-    UChar32 c;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
-    return c;
-}
-
-/// Walks text one code point at a time: visit(c, bytes) gets each code point and
-/// its bytes, or a negative c with the bytes of an ill-formed sequence. visit
-/// returns false to stop the walk; the result is false when it did.
-template <typename Visit> bool for_each_code_point(std::string_view text, Visit&& visit) {
-    for (size_t i = 0; i < text.size();) {
-        UChar32 c = static_cast<unsigned char>(text[i]);
-        size_t length = 1;
-        if (c >= 0x80) {
-            // Decode on a window so that indices fit int32_t for any text size.
-            int32_t j = 0;
-            c = next_code_point(text.substr(i, 4), j);
-            length = static_cast<size_t>(j);
-        }
-        if (!visit(c, text.substr(i, length))) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 /// The text with every ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string valid_utf8(std::string_view text) {
     std::string result;
@@ -178,10 +148,6 @@ std::string valid_utf8(std::string_view text) {
         return true;
     });
     return result;
-}
-
-bool is_valid_utf8(std::string_view text) {
-    return for_each_code_point(text, [](UChar32 c, std::string_view) { return c >= 0; });
 }
 
 bool is_ascii_space(unsigned char c) {

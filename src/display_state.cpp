@@ -7,8 +7,6 @@
 #include "unicode_sets.hpp"
 #include "utf8_text.hpp"
 
-#include <cstdint>
-#include <unicode/utf8.h>
 #include <utility>
 
 namespace calc {
@@ -25,19 +23,9 @@ bool is_decimal_digit(UChar32 code_point) {
 }
 
 bool is_decimal_digit_text(std::string_view text) {
-    if (text.empty() || text.size() > INT32_MAX) {
-        return false;
-    }
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t index = 0;
-    while (index < length) {
-        UChar32 code_point = 0;
-        U8_NEXT(text.data(), index, length, code_point);
-        if (!is_decimal_digit(code_point)) {
-            return false;
-        }
-    }
-    return true;
+    return !text.empty() && for_each_code_point(text, [](UChar32 code_point, std::string_view) {
+        return is_decimal_digit(code_point);
+    });
 }
 
 bool is_restricted_symbol(std::string_view symbol) {

@@ -6,16 +6,15 @@
 #include "history_store.hpp"
 
 #include "state_files.hpp"
+#include "utf8_text.hpp"
 
 #include <cerrno>
 #include <chrono>
-#include <cstdint>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
-#include <unicode/utf8.h>
 #include <unistd.h>
 #include <utility>
 
@@ -28,24 +27,11 @@ namespace fs = std::filesystem;
     throw std::system_error(error, std::generic_category(), what + " " + path.string());
 }
 
-bool is_utf8(std::string_view text) {
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t index = 0;
-    while (index < length) {
-        UChar32 code_point = 0;
-        U8_NEXT(text.data(), index, length, code_point);
-        if (code_point < 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 /// The line that stands for entry in the file, or nothing for one the reader would refuse
 /// (a TAB or line end inside it, text that is not UTF-8) or that is longer than a line may be.
 std::optional<std::string> line_of(const HistoryEntry& entry) {
     const auto fits = [](const std::string& text) {
-        return text.find_first_of("\t\n") == std::string::npos && is_utf8(text);
+        return text.find_first_of("\t\n") == std::string::npos && is_valid_utf8(text);
     };
     if (entry.expression.size() + entry.result.size() + 2 > HistoryStore::longest_line ||
         !fits(entry.expression) || !fits(entry.result)) {
@@ -71,7 +57,7 @@ FileContent read_lines(std::string_view content, bool strictly) {
     }
     // A last line without its end was never written whole.
     content = content.substr(0, content.rfind('\n') + 1);
-    if (strictly && !is_utf8(content)) {
+    if (strictly && !is_valid_utf8(content)) {
         file.problem = "it is not UTF-8 text";
         return file;
     }
@@ -81,7 +67,7 @@ FileContent read_lines(std::string_view content, bool strictly) {
         content.remove_prefix(end + 1);
         ++file.lines;
         const std::size_t tab = line.find('\t');
-        if (tab == std::string_view::npos || (!strictly && !is_utf8(line))) {
+        if (tab == std::string_view::npos || (!strictly && !is_valid_utf8(line))) {
             if (strictly) {
                 file.problem = "a line has no TAB";
                 return file;
