@@ -447,7 +447,7 @@ double combine_doubles(int mark, double x, double y) {
 constexpr int POWER_MARK = 4;
 
 /// A value in the evaluator: the double number, or, when exact is set, an exact integer that
-/// waits on the Evaluation's stack of them. Nearly every value is a double, and so copies and
+/// waits on the TermStack's stack of them. Nearly every value is a double, and so copies and
 /// combines as plain data.
 struct Term {
     double number;
@@ -456,7 +456,7 @@ struct Term {
 
 /// The exact integers among the values in play. The evaluator uses its values last in, first
 /// out, so the exact ones can wait on a stack of their own, in the same order.
-class Evaluation {
+class TermStack {
 public:
     Term term(Number value) {
         if (value.is_double()) {
@@ -522,24 +522,39 @@ Number comp_input(std::string_view text) {
     std::array<int, binar_oper.size() + 1> marks{-2};
     std::array<Term, binar_oper.size() + 1> lefts{};
     size_t top = 0;
-    Evaluation evaluation;
+    TermStack terms;
     const char* position = text.data();
     const char* const end = position + text.size();
     for (;;) {
-        Term value = evaluation.read_operand(position, end);
+        Term value = terms.read_operand(position, end);
         // The end of the text binds loosest of all: every waiting operation is carried out.
         const int mark = position == end ? -1 : binary_mark_at(position);
         for (; marks[top] >= mark; --top) {
-            value = evaluation.combine(marks[top], lefts[top], value);
+            value = terms.combine(marks[top], lefts[top], value);
         }
         if (mark < 0) {
-            return evaluation.take(value);
+            return terms.take(value);
         }
         ++top;
         marks[top] = mark;
         lefts[top] = value;
         ++position;
     }
+}
+
+EvaluationOutcome evaluate_display_text(std::string_view text, const Evaluator& evaluate) {
+    EvaluationOutcome outcome;
+    outcome.expression = strip_white_space(text);
+    try {
+        outcome.text = format_result(evaluate(outcome.expression));
+    } catch (const CalculationError& error) {
+        outcome.text = error.display_text();
+        outcome.error = error;
+    } catch (const ArithmeticFailure& failure) {
+        outcome.text = std::string("ArithmeticFailure: ") + failure.what();
+        outcome.failure = failure;
+    }
+    return outcome;
 }
 
 namespace {
