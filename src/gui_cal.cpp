@@ -688,24 +688,8 @@ void CalculatorGUI::clear_display() {
 }
 
 void CalculatorGUI::evaluate_expression() {
-    Evaluation evaluation;
-    try {
-        evaluation = state_.evaluate();
-    } catch (const ArithmeticFailure& failure) {
-        // Left to the event loop's report, which should say what failed.
-        throw ArithmeticFailure("arithmetic failure in \"" +
-                                std::string(strip_white_space(state_.text())) +
-                                "\": " + failure.what());
-    }
-    if (evaluation.error_message) {
-        show_error_box(*evaluation.error_message);
-        return;
-    }
-    show(evaluation.change);
-    if (evaluation.entry) {
-        history_->add(std::move(*evaluation.entry));
-        history_window_->show(history_->entries());
-    }
+    // The "=" key of the keypad is the keyboard's Return.
+    on_key({{}, "Return"});
 }
 
 void CalculatorGUI::show_error_box(const std::string& message) {
@@ -735,28 +719,23 @@ void CalculatorGUI::show_paste_box(const std::string& message) {
 }
 
 void CalculatorGUI::on_key(const KeyStroke& key) {
-    const KeyAction action = map_key(key.text, key.keysym);
-    switch (action.command) {
-    case KeyCommand::type:
-        append_symbol(action.text);
-        break;
-    case KeyCommand::evaluate:
-        evaluate_expression();
-        break;
-    case KeyCommand::backspace:
-        backspace();
-        break;
-    case KeyCommand::clear:
-        clear_display();
-        break;
-    case KeyCommand::recall_previous:
-        show(state_.recall_previous(history_->entries()));
-        break;
-    case KeyCommand::recall_next:
-        show(state_.recall_next(history_->entries()));
-        break;
-    case KeyCommand::none:
-        break;
+    DisplayOutcome outcome;
+    try {
+        outcome = state_.press_key(key.text, key.keysym, history_->entries());
+    } catch (const ArithmeticFailure& failure) {
+        // Left to the event loop's report, which should say what failed.
+        throw ArithmeticFailure("arithmetic failure in \"" +
+                                std::string(strip_white_space(state_.text())) +
+                                "\": " + failure.what());
+    }
+    if (outcome.error_message) {
+        show_error_box(*outcome.error_message);
+        return;
+    }
+    show(outcome.change);
+    if (outcome.entry) {
+        history_->add(std::move(*outcome.entry));
+        history_window_->show(history_->entries());
     }
 }
 
