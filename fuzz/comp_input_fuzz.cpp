@@ -1,8 +1,8 @@
-// libFuzzer entry for the evaluator: any byte string goes through what "=" does (trim,
-// comp_input, format_result). The evaluator may only give a value or throw one of the
-// engine's two failures; everything else (another exception, a crash, a sanitizer report,
-// a broken invariant on the result text, two roundings that disagree) aborts so that
-// libFuzzer keeps the input.
+// libFuzzer entry for the evaluator: any byte string goes through what "=" does
+// (evaluate_display_text: trim, comp_input, format_result). The evaluator may only give a
+// value or throw one of the engine's two failures; everything else (another exception, a
+// crash, a sanitizer report, a broken invariant on the result text, two roundings that
+// disagree) aborts so that libFuzzer keeps the input.
 #include "calc_library.hpp"
 #include "split_evaluation.hpp"
 
@@ -194,16 +194,15 @@ void check_against_splitting(std::string_view text) {
     if (text.size() > 512 || !is_valid_utf8(text)) {
         return;
     }
-    const std::string one_pass = calc::reference::outcome([&] { return calc::comp_input(text); });
+    const std::string one_pass = calc::evaluate_display_text(text).text;
     const std::string split =
-        calc::reference::outcome([&] { return calc::reference::split_evaluation(text); });
+        calc::evaluate_display_text(text, calc::reference::split_evaluation).text;
     if (one_pass != split) {
         fail("evaluation differs from splitting at the marks", one_pass + " / " + split);
     }
 }
 
-void check_result(const calc::Number& value) {
-    const std::string text = calc::format_result(value);
+void check_result(const calc::Number& value, const std::string& text) {
     check_text_alphabet(text);
     if (value.is_exact()) {
         check_exact_text(value, text);
@@ -214,12 +213,11 @@ void check_result(const calc::Number& value) {
     check_reevaluation(value, text);
 }
 
-void check_error(const calc::CalculationError& error) {
+void check_error(const calc::CalculationError& error, const std::string& shown) {
     const std::string_view name = calc::kind_name(error.kind());
     if (name != "AssertionError" && name != "TypeError" && name != "ValueError") {
         fail("unknown error kind", name);
     }
-    const std::string shown = error.display_text();
     if (shown != std::string(name) + ": " + error.message()) {
         fail("error box text is not 'Kind: message'", shown);
     }
@@ -247,15 +245,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_roundings_agree(double_from_bits(bits));
     }
     try {
-        const calc::Number value = calc::comp_input(text);
-        if (!is_valid_utf8(input)) {
-            fail("invalid UTF-8 evaluated to a value", input);
+        // The value as well as its text, to hold the one to the other.
+        std::optional<calc::Number> value;
+        const calc::EvaluationOutcome outcome =
+            calc::evaluate_display_text(input, [&](std::string_view expression) {
+                value = calc::comp_input(expression);
+                return *value;
+            });
+        if (outcome.expression != text) {
+            fail("\"=\" evaluated another text than the stripped one", outcome.expression);
         }
-        check_result(value);
-    } catch (const calc::CalculationError& error) {
-        check_error(error);
-    } catch (const calc::ArithmeticFailure&) {
-        // Passes through the window unreported; nothing to check.
+        // An arithmetic failure passes through the window unreported; nothing to check.
+        if (outcome.error) {
+            check_error(*outcome.error, outcome.text);
+        } else if (!outcome.failure) {
+            if (!is_valid_utf8(input)) {
+                fail("invalid UTF-8 evaluated to a value", input);
+            }
+            check_result(*value, outcome.text);
+        }
     } catch (const std::exception& other) {
         fail("unexpected exception", other.what());
     } catch (...) {

@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <unicode/utf8.h>
 #include <utility>
 #include <vector>
 
@@ -140,35 +139,6 @@ bool is_zero(const Number& value) {
 
 // ---------------------------------------------------------------- UTF-8 ----
 
-/// Decodes the code point at text[i], advancing i; a negative value for an
-/// ill-formed sequence (ICU's strict U8_NEXT: no overlongs, no surrogates).
-UChar32 next_code_point(std::string_view text, int32_t& i) {
-    UChar32 c;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
-    return c;
-}
-
-/// Walks text one code point at a time: visit(c, bytes) gets each code point and
-/// its bytes, or a negative c with the bytes of an ill-formed sequence. visit
-/// returns false to stop the walk; the result is false when it did.
-template <typename Visit> bool for_each_code_point(std::string_view text, Visit&& visit) {
-    for (size_t i = 0; i < text.size();) {
-        UChar32 c = static_cast<unsigned char>(text[i]);
-        size_t length = 1;
-        if (c >= 0x80) {
-            // Decode on a window so that indices fit int32_t for any text size.
-            int32_t j = 0;
-            c = next_code_point(text.substr(i, 4), j);
-            length = static_cast<size_t>(j);
-        }
-        if (!visit(c, text.substr(i, length))) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 /// The text with every ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string valid_utf8(std::string_view text) {
     std::string result;
@@ -178,10 +148,6 @@ std::string valid_utf8(std::string_view text) {
         return true;
     });
     return result;
-}
-
-bool is_valid_utf8(std::string_view text) {
-    return for_each_code_point(text, [](UChar32 c, std::string_view) { return c >= 0; });
 }
 
 bool is_ascii_space(unsigned char c) {
@@ -481,7 +447,7 @@ double combine_doubles(int mark, double x, double y) {
 constexpr int POWER_MARK = 4;
 
 /// A value in the evaluator: the double number, or, when exact is set, an exact integer that
-/// waits on the Evaluation's stack of them. Nearly every value is a double, and so copies and
+/// waits on the TermStack's stack of them. Nearly every value is a double, and so copies and
 /// combines as plain data.
 struct Term {
     double number;
@@ -490,7 +456,7 @@ struct Term {
 
 /// The exact integers among the values in play. The evaluator uses its values last in, first
 /// out, so the exact ones can wait on a stack of their own, in the same order.
-class Evaluation {
+class TermStack {
 public:
     Term term(Number value) {
         if (value.is_double()) {
@@ -556,24 +522,39 @@ Number comp_input(std::string_view text) {
     std::array<int, binar_oper.size() + 1> marks{-2};
     std::array<Term, binar_oper.size() + 1> lefts{};
     size_t top = 0;
-    Evaluation evaluation;
+    TermStack terms;
     const char* position = text.data();
     const char* const end = position + text.size();
     for (;;) {
-        Term value = evaluation.read_operand(position, end);
+        Term value = terms.read_operand(position, end);
         // The end of the text binds loosest of all: every waiting operation is carried out.
         const int mark = position == end ? -1 : binary_mark_at(position);
         for (; marks[top] >= mark; --top) {
-            value = evaluation.combine(marks[top], lefts[top], value);
+            value = terms.combine(marks[top], lefts[top], value);
         }
         if (mark < 0) {
-            return evaluation.take(value);
+            return terms.take(value);
         }
         ++top;
         marks[top] = mark;
         lefts[top] = value;
         ++position;
     }
+}
+
+EvaluationOutcome evaluate_display_text(std::string_view text, const Evaluator& evaluate) {
+    EvaluationOutcome outcome;
+    outcome.expression = strip_white_space(text);
+    try {
+        outcome.text = format_result(evaluate(outcome.expression));
+    } catch (const CalculationError& error) {
+        outcome.text = error.display_text();
+        outcome.error = error;
+    } catch (const ArithmeticFailure& failure) {
+        outcome.text = std::string("ArithmeticFailure: ") + failure.what();
+        outcome.failure = failure;
+    }
+    return outcome;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <gmpxx.h>
 #include <optional>
 #include <stdexcept>
@@ -114,6 +115,28 @@ std::string format_result(const Number& value);
 /// The "√" mark supplies the index 2. Throws CalculationError or ArithmeticFailure; never anything
 /// else but std::bad_alloc.
 Number comp_input(std::string_view text);
+
+/// What "=" makes of a display text.
+struct EvaluationOutcome {
+    /// The expression evaluated: the text without its outer white space, a view into it.
+    std::string_view expression;
+    /// The result's text ("42.0"), the error box's text ("Kind: message"), or for an arithmetic
+    /// failure, which the display does not tell about, "ArithmeticFailure: <description>".
+    std::string text;
+    /// The error the user is told about, when the evaluation ended in one.
+    std::optional<CalculationError> error;
+    /// The arithmetic failure the evaluation ended in, if any.
+    std::optional<ArithmeticFailure> failure;
+};
+
+/// Evaluates an expression text already stripped of outer white space, as comp_input does.
+using Evaluator = std::function<Number(std::string_view)>;
+
+/// The one rule of "=", for the display, calc-eval and the tests alike: strips the text's outer
+/// white space, evaluates the rest and gives the value's text, or the failure's. Throws nothing
+/// but std::bad_alloc (and what a given evaluator throws besides the engine's two failures).
+EvaluationOutcome evaluate_display_text(std::string_view text,
+                                        const Evaluator& evaluate = comp_input);
 
 Number add(const Number& a, const Number& b);
 Number sub(const Number& a, const Number& b);

@@ -7,17 +7,24 @@
 #include "unicode_sets.hpp"
 #include "utf8_text.hpp"
 
-#include <cstdint>
-#include <unicode/utf8.h>
 #include <utility>
 
 namespace calc {
 namespace {
 
 /// The symbols of which no two may stand side by side, and which only "-" may start.
-constexpr std::string_view restricted_symbols = "+-/*!C^.";
+constexpr std::string_view RESTRICTED_SYMBOLS = "+-/*!C^.";
 /// The marks the keyboard types; the same eight characters.
-constexpr std::string_view keyboard_marks = "+-*/!^C.";
+constexpr std::string_view KEYBOARD_MARKS = "+-*/!^C.";
+
+/// The keys that act by their keysym name, when they type nothing.
+constexpr std::pair<std::string_view, KeyCommand> NAMED_KEYS[] = {
+    {"Return", KeyCommand::evaluate},       {"KP_Enter", KeyCommand::evaluate},
+    {"BackSpace", KeyCommand::backspace},   {"Delete", KeyCommand::backspace},
+    {"Escape", KeyCommand::clear},          {"Up", KeyCommand::recall_previous},
+    {"KP_Up", KeyCommand::recall_previous}, {"Down", KeyCommand::recall_next},
+    {"KP_Down", KeyCommand::recall_next},
+};
 
 bool is_decimal_digit(UChar32 code_point) {
     // Nd is the set the engine reads as digits; superscripts are No and stay out.
@@ -25,23 +32,13 @@ bool is_decimal_digit(UChar32 code_point) {
 }
 
 bool is_decimal_digit_text(std::string_view text) {
-    if (text.empty() || text.size() > INT32_MAX) {
-        return false;
-    }
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t index = 0;
-    while (index < length) {
-        UChar32 code_point = 0;
-        U8_NEXT(text.data(), index, length, code_point);
-        if (!is_decimal_digit(code_point)) {
-            return false;
-        }
-    }
-    return true;
+    return !text.empty() && for_each_code_point(text, [](UChar32 code_point, std::string_view) {
+        return is_decimal_digit(code_point);
+    });
 }
 
 bool is_restricted_symbol(std::string_view symbol) {
-    return symbol.size() == 1 && restricted_symbols.find(symbol) != std::string_view::npos;
+    return symbol.size() == 1 && RESTRICTED_SYMBOLS.find(symbol) != std::string_view::npos;
 }
 
 /// In UTF-8 a final ASCII byte is always a whole final character, so the byte decides.
@@ -51,7 +48,7 @@ bool ends_with_restricted_symbol(std::string_view text) {
 
 /// The key that a typographic mark stands for, or the character itself.
 std::string_view key_for(std::string_view character) {
-    static constexpr std::pair<std::string_view, std::string_view> marks[] = {
+    static constexpr std::pair<std::string_view, std::string_view> MARKS[] = {
         {"\u2212", "-"},
         {"\u2013", "-"},
         {"\u00D7", "*"},
@@ -63,7 +60,7 @@ std::string_view key_for(std::string_view character) {
         // make 1.5 fifteen.
         {"\u066B", "."},
     };
-    for (const auto& [mark, key] : marks) {
+    for (const auto& [mark, key] : MARKS) {
         if (character == mark) {
             return key;
         }
@@ -226,7 +223,7 @@ std::optional<std::string> without_grouping_commas(std::string_view text) {
 
 bool types_into_display(std::string_view text) {
     return is_decimal_digit_text(text) ||
-           (!text.empty() && keyboard_marks.find(text) != std::string_view::npos);
+           (!text.empty() && KEYBOARD_MARKS.find(text) != std::string_view::npos);
 }
 
 bool accepts(std::string_view text, std::string_view symbol) {
@@ -240,20 +237,10 @@ KeyAction map_key(std::string_view text, std::string_view keysym) noexcept {
     if (types_into_display(text)) {
         return {KeyCommand::type, text};
     }
-    if (keysym == "Return" || keysym == "KP_Enter") {
-        return {KeyCommand::evaluate, {}};
-    }
-    if (keysym == "BackSpace" || keysym == "Delete") {
-        return {KeyCommand::backspace, {}};
-    }
-    if (keysym == "Escape") {
-        return {KeyCommand::clear, {}};
-    }
-    if (keysym == "Up" || keysym == "KP_Up") {
-        return {KeyCommand::recall_previous, {}};
-    }
-    if (keysym == "Down" || keysym == "KP_Down") {
-        return {KeyCommand::recall_next, {}};
+    for (const auto& [name, command] : NAMED_KEYS) {
+        if (keysym == name) {
+            return {command, {}};
+        }
     }
     return {};
 }
@@ -291,17 +278,40 @@ DisplayChange DisplayState::clear() {
     return replace_text({});
 }
 
-Evaluation DisplayState::evaluate() {
-    walk_.reset();
-    const std::string_view expression = strip_white_space(text_);
-    std::string result;
-    try {
-        result = format_result(comp_input(expression));
-    } catch (const CalculationError& error) {
-        return {{}, std::nullopt, error.display_text()};
+DisplayOutcome DisplayState::press_key(std::string_view text, std::string_view keysym,
+                                       const std::vector<HistoryEntry>& history) {
+    const KeyAction action = map_key(text, keysym);
+    switch (action.command) {
+    case KeyCommand::none:
+        break;
+    case KeyCommand::type:
+        return {append_symbol(action.text), std::nullopt, std::nullopt};
+    case KeyCommand::evaluate:
+        return evaluate();
+    case KeyCommand::backspace:
+        return {backspace(), std::nullopt, std::nullopt};
+    case KeyCommand::clear:
+        return {clear(), std::nullopt, std::nullopt};
+    case KeyCommand::recall_previous:
+        return {recall_previous(history), std::nullopt, std::nullopt};
+    case KeyCommand::recall_next:
+        return {recall_next(history), std::nullopt, std::nullopt};
     }
-    HistoryEntry entry{std::string(expression), result};
-    return {replace_text(std::move(result)), std::move(entry), std::nullopt};
+    return {};
+}
+
+DisplayOutcome DisplayState::evaluate() {
+    walk_.reset();
+    EvaluationOutcome outcome = evaluate_display_text(text_);
+    if (outcome.failure) {
+        throw *outcome.failure;
+    }
+    if (outcome.error) {
+        return {{}, std::nullopt, std::move(outcome.text)};
+    }
+    // The expression is a view into the text, so it is kept before the result replaces it.
+    HistoryEntry entry{std::string(outcome.expression), outcome.text};
+    return {replace_text(std::move(outcome.text)), std::move(entry), std::nullopt};
 }
 
 PasteResult DisplayState::paste(std::string_view pasted) {
@@ -425,7 +435,7 @@ void DisplayState::record(Edit inverse) {
     held_bytes_ += inverse.text.size();
     undo_.push_back(std::move(inverse));
     // The newest step stays even alone beyond the budget: its text was on the display anyway.
-    while (undo_.size() > undo_steps || (held_bytes_ > undo_bytes && undo_.size() > 1)) {
+    while (undo_.size() > UNDO_STEPS || (held_bytes_ > UNDO_BYTES && undo_.size() > 1)) {
         held_bytes_ -= undo_.front().text.size();
         undo_.pop_front();
     }

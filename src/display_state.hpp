@@ -54,8 +54,9 @@ struct PasteResult {
     bool comma_may_be_decimal_mark = false;
 };
 
-/// What "=" did: a result (the change and the new history entry) or the error box's message.
-struct Evaluation {
+/// What a key press or "=" asks of the window: the change to show, and after "=" the new history
+/// entry of a result or the error box's message.
+struct DisplayOutcome {
     DisplayChange change;
     std::optional<HistoryEntry> entry;
     std::optional<std::string> error_message;
@@ -64,14 +65,20 @@ struct Evaluation {
 /// The display text and everything that changes it; every change is one step of undo.
 class DisplayState {
 public:
-    /// Steps kept for undo, as long as the texts they hold stay within undo_bytes.
-    static constexpr std::size_t undo_steps = 1000;
+    /// Steps kept for undo, as long as the texts they hold stay within UNDO_BYTES.
+    static constexpr std::size_t UNDO_STEPS = 1000;
     /// The bytes of text the undo and redo steps may hold together (a cleared display of a
     /// million characters holds a megabyte); the oldest steps go first beyond it, the newest never.
-    static constexpr std::size_t undo_bytes = std::size_t{64} << 20;
+    static constexpr std::size_t UNDO_BYTES = std::size_t{64} << 20;
 
     /// The display text, UTF-8.
     const std::string& text() const noexcept { return text_; }
+
+    /// Does what a key press asks, by the key map of the text it types and its keysym name;
+    /// history is what the walk through earlier expressions steps through. Lets an
+    /// ArithmeticFailure of "=" through, as evaluate does.
+    DisplayOutcome press_key(std::string_view text, std::string_view keysym,
+                             const std::vector<HistoryEntry>& history);
 
     /// Appends symbol unless the editing rule refuses it.
     DisplayChange append_symbol(std::string_view symbol);
@@ -79,9 +86,9 @@ public:
     DisplayChange backspace();
     /// Empties the display.
     DisplayChange clear();
-    /// Evaluates the text stripped of outer white space; a result replaces the text. Lets an
+    /// Evaluates the text as evaluate_display_text does; a result replaces the text. Lets an
     /// ArithmeticFailure through with the text unchanged.
-    Evaluation evaluate();
+    DisplayOutcome evaluate();
     /// Types pasted text as the keys would, after paste_ready_text, as one step.
     PasteResult paste(std::string_view pasted);
     /// Shows a result as right after its "=" (a recall from the history list).

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <tcl.h>
@@ -315,48 +316,30 @@ void CalculatorGUI::clear_display() {
 }
 
 void CalculatorGUI::on_key(const KeyStroke& key) {
-    const KeyAction action = map_key(key.text, key.keysym);
-    switch (action.command) {
-    case KeyCommand::type:
-        append_symbol(action.text);
-        break;
-    case KeyCommand::evaluate:
-        evaluate_expression();
-        break;
-    case KeyCommand::backspace:
-        backspace();
-        break;
-    case KeyCommand::clear:
-        clear_display();
-        break;
-    case KeyCommand::recall_previous:
-        show(state_.recall_previous(history_->entries()));
-        break;
-    case KeyCommand::recall_next:
-        show(state_.recall_next(history_->entries()));
-        break;
-    case KeyCommand::none:
-        break;
-    }
+    carry_out([&] { return state_.press_key(key.text, key.keysym, history_->entries()); });
 }
 
 void CalculatorGUI::evaluate_expression() {
-    Evaluation evaluation;
+    carry_out([&] { return state_.evaluate(); });
+}
+
+void CalculatorGUI::carry_out(const std::function<DisplayOutcome()>& step) {
+    DisplayOutcome outcome;
     try {
-        evaluation = state_.evaluate();
+        outcome = step();
     } catch (const ArithmeticFailure& failure) {
         // Left to the event loop's report, which should say what failed.
         throw ArithmeticFailure("arithmetic failure in \"" +
                                 std::string(strip_white_space(state_.text())) +
                                 "\": " + failure.what());
     }
-    if (evaluation.error_message) {
-        show_message_box("error", "Calculation error", *evaluation.error_message);
+    if (outcome.error_message) {
+        show_message_box("error", "Calculation error", *outcome.error_message);
         return;
     }
-    show(evaluation.change);
-    if (evaluation.entry) {
-        history_->add(std::move(*evaluation.entry));
+    show(outcome.change);
+    if (outcome.entry) {
+        history_->add(std::move(*outcome.entry));
         history_window_->show(history_->entries());
     }
 }

@@ -8,6 +8,7 @@
 #include "theme.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,7 +62,7 @@ public:
     /// Replaces the display with the value of its expression, or shows the error box;
     /// lets an ArithmeticFailure through, naming the expression.
     void evaluate_expression();
-    /// Maps one key press onto at most one of the four handlers above.
+    /// Hands one key press to the display state's key map and shows what it did.
     void on_key(const KeyStroke& key);
     /// Shows or hides the advanced panel and resizes the window to match.
     void toggle_advanced();
@@ -119,6 +120,9 @@ private:
     void bind_control_keys();
     void show_message_box(std::string_view icon, std::string_view title, std::string_view message);
     void show(const DisplayChange& change);
+    /// Makes one change of the display's state and shows what it did: the new text, the
+    /// error box, a new history entry.
+    void carry_out(const std::function<DisplayOutcome()>& step);
     void restore_window_state();
     void save_window_state() const;
 

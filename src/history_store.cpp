@@ -6,16 +6,15 @@
 #include "history_store.hpp"
 
 #include "state_files.hpp"
+#include "utf8_text.hpp"
 
 #include <cerrno>
 #include <chrono>
-#include <cstdint>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
-#include <unicode/utf8.h>
 #include <unistd.h>
 #include <utility>
 
@@ -28,26 +27,13 @@ namespace fs = std::filesystem;
     throw std::system_error(error, std::generic_category(), what + " " + path.string());
 }
 
-bool is_utf8(std::string_view text) {
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t index = 0;
-    while (index < length) {
-        UChar32 code_point = 0;
-        U8_NEXT(text.data(), index, length, code_point);
-        if (code_point < 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 /// The line that stands for entry in the file, or nothing for one the reader would refuse
 /// (a TAB or line end inside it, text that is not UTF-8) or that is longer than a line may be.
 std::optional<std::string> line_of(const HistoryEntry& entry) {
     const auto fits = [](const std::string& text) {
-        return text.find_first_of("\t\n") == std::string::npos && is_utf8(text);
+        return text.find_first_of("\t\n") == std::string::npos && is_valid_utf8(text);
     };
-    if (entry.expression.size() + entry.result.size() + 2 > HistoryStore::longest_line ||
+    if (entry.expression.size() + entry.result.size() + 2 > HistoryStore::LONGEST_LINE ||
         !fits(entry.expression) || !fits(entry.result)) {
         return std::nullopt;
     }
@@ -65,13 +51,13 @@ struct FileContent {
 /// leniently, keeping the lines that keep them, for a trim that must not lose good lines.
 FileContent read_lines(std::string_view content, bool strictly) {
     FileContent file;
-    if (content.size() > HistoryStore::largest_file) {
+    if (content.size() > HistoryStore::LARGEST_FILE) {
         file.problem = "it is longer than 1 MiB";
         return file;
     }
     // A last line without its end was never written whole.
     content = content.substr(0, content.rfind('\n') + 1);
-    if (strictly && !is_utf8(content)) {
+    if (strictly && !is_valid_utf8(content)) {
         file.problem = "it is not UTF-8 text";
         return file;
     }
@@ -81,7 +67,7 @@ FileContent read_lines(std::string_view content, bool strictly) {
         content.remove_prefix(end + 1);
         ++file.lines;
         const std::size_t tab = line.find('\t');
-        if (tab == std::string_view::npos || (!strictly && !is_utf8(line))) {
+        if (tab == std::string_view::npos || (!strictly && !is_valid_utf8(line))) {
             if (strictly) {
                 file.problem = "a line has no TAB";
                 return file;
@@ -98,7 +84,7 @@ std::string read_all(int descriptor, const fs::path& path) {
     std::string content;
     // One byte past the limit is enough to know the file is too long.
     std::vector<char> block(64 * 1024);
-    while (content.size() <= HistoryStore::largest_file) {
+    while (content.size() <= HistoryStore::LARGEST_FILE) {
         const ssize_t got =
             pread(descriptor, block.data(), block.size(), static_cast<off_t>(content.size()));
         if (got < 0) {
@@ -203,7 +189,7 @@ fs::path aside_name(const fs::path& file) {
 
 /// Opens, creates or reopening fails this many times in a row only when something keeps
 /// replacing the file faster than it can be locked.
-constexpr int attempts = 8;
+constexpr int ATTEMPTS = 8;
 
 } // namespace
 
@@ -226,7 +212,7 @@ HistoryStore::~HistoryStore() {
 void HistoryStore::add(HistoryEntry entry) {
     const std::optional<std::string> line = line_of(entry);
     entries_.push_back(std::move(entry));
-    if (entries_.size() > kept_entries) {
+    if (entries_.size() > KEPT_ENTRIES) {
         entries_.erase(entries_.begin());
     }
     if (!file_ || !line) {
@@ -257,7 +243,7 @@ void HistoryStore::clear() {
 }
 
 void HistoryStore::load() {
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
         if (!open_file()) {
             move_aside("it cannot be opened");
             continue;
@@ -280,9 +266,9 @@ void HistoryStore::load() {
         }
         lines_in_file_ = content.lines;
         entries_ = std::move(content.entries);
-        if (entries_.size() > kept_entries) {
+        if (entries_.size() > KEPT_ENTRIES) {
             entries_.erase(entries_.begin(),
-                           entries_.end() - static_cast<std::ptrdiff_t>(kept_entries));
+                           entries_.end() - static_cast<std::ptrdiff_t>(KEPT_ENTRIES));
         }
         return;
     }
@@ -316,7 +302,7 @@ void HistoryStore::open_current() {
 }
 
 void HistoryStore::append(const std::string& line) {
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
         open_current();
         const FileLock lock(descriptor_, *file_);
         if (!names_same_file(descriptor_, *file_)) {
@@ -324,7 +310,7 @@ void HistoryStore::append(const std::string& line) {
         }
         const std::size_t size =
             without_unfinished_line(descriptor_, file_size(descriptor_, *file_), *file_);
-        if (lines_in_file_ >= lines_before_trim || size + line.size() > largest_file) {
+        if (lines_in_file_ >= LINES_BEFORE_TRIM || size + line.size() > LARGEST_FILE) {
             trim(line.size());
             continue;
         }
@@ -349,10 +335,10 @@ void HistoryStore::trim(std::size_t room) {
     const FileContent content = read_lines(read_all(descriptor_, *file_), false);
     std::size_t first = content.entries.size();
     std::size_t bytes = room;
-    while (first > 0 && content.entries.size() - first < kept_entries) {
+    while (first > 0 && content.entries.size() - first < KEPT_ENTRIES) {
         const HistoryEntry& entry = content.entries[first - 1];
         const std::size_t line = entry.expression.size() + entry.result.size() + 2;
-        if (bytes + line > largest_file) {
+        if (bytes + line > LARGEST_FILE) {
             break;
         }
         bytes += line;

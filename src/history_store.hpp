@@ -24,14 +24,14 @@ struct HistoryEntry {
 class HistoryStore {
 public:
     /// The entries kept, newest last.
-    static constexpr std::size_t kept_entries = 1000;
+    static constexpr std::size_t KEPT_ENTRIES = 1000;
     /// The longest file that is read; a longer one is moved aside.
-    static constexpr std::size_t largest_file = std::size_t{1} << 20;
+    static constexpr std::size_t LARGEST_FILE = std::size_t{1} << 20;
     /// The longest line written, its line end included; a longer entry stays in memory only,
-    /// so that the newest 1,000 lines always fit within largest_file.
-    static constexpr std::size_t longest_line = 1000;
+    /// so that the newest 1,000 lines always fit within LARGEST_FILE.
+    static constexpr std::size_t LONGEST_LINE = 1000;
     /// Complete lines the file may hold, as far as this store knows, before it is trimmed.
-    static constexpr std::size_t lines_before_trim = 1500;
+    static constexpr std::size_t LINES_BEFORE_TRIM = 1500;
 
     /// Where the store says what went wrong, one line (with its line end) per call. Not a
     /// stream: the program would pay for the standard streams' locale in memory at every start.

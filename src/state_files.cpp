@@ -66,10 +66,10 @@ void read_flag(std::string_view line, std::string_view name, bool& flag) {
     }
 }
 
-constexpr std::string_view advanced_panel_key = "advanced_panel_open";
-constexpr std::string_view keep_on_top_key = "keep_on_top";
+constexpr std::string_view ADVANCED_PANEL_KEY = "advanced_panel_open";
+constexpr std::string_view KEEP_ON_TOP_KEY = "keep_on_top";
 /// A state file is a few dozen bytes; more than this is not one.
-constexpr std::size_t largest_state_file = 64 * 1024;
+constexpr std::size_t LARGEST_STATE_FILE = 64 * 1024;
 
 } // namespace
 
@@ -134,7 +134,7 @@ WindowState read_window_state(const fs::path& file) {
     WindowState state;
     // Read with the system's calls: a file stream would cost the program the standard
     // streams' locale, in memory, at every start.
-    std::vector<char> content(largest_state_file);
+    std::vector<char> content(LARGEST_STATE_FILE);
     std::size_t length = 0;
     const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor >= 0) {
@@ -149,8 +149,8 @@ WindowState read_window_state(const fs::path& file) {
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
-        read_flag(line, advanced_panel_key, state.advanced_panel_open);
-        read_flag(line, keep_on_top_key, state.keep_on_top);
+        read_flag(line, ADVANCED_PANEL_KEY, state.advanced_panel_open);
+        read_flag(line, KEEP_ON_TOP_KEY, state.keep_on_top);
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     }
     return state;
@@ -158,8 +158,8 @@ WindowState read_window_state(const fs::path& file) {
 
 void write_window_state(const fs::path& file, const WindowState& state) {
     const auto flag = [](bool value) { return value ? "true" : "false"; };
-    replace_file(file, std::string(advanced_panel_key) + "=" + flag(state.advanced_panel_open) +
-                           "\n" + std::string(keep_on_top_key) + "=" + flag(state.keep_on_top) +
+    replace_file(file, std::string(ADVANCED_PANEL_KEY) + "=" + flag(state.advanced_panel_open) +
+                           "\n" + std::string(KEEP_ON_TOP_KEY) + "=" + flag(state.keep_on_top) +
                            "\n");
 }
 

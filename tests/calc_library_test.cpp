@@ -323,9 +323,40 @@ TEST(CompInput, OnePassMatchesSplitting) {
         for (int n = static_cast<int>(random() % 13); n > 0; --n) {
             text += tokens[random() % std::size(tokens)];
         }
-        ASSERT_EQ(calc::reference::outcome([&] { return calc::comp_input(text); }),
-                  calc::reference::outcome([&] { return calc::reference::split_evaluation(text); }))
+        ASSERT_EQ(calc::evaluate_display_text(text).text,
+                  calc::evaluate_display_text(text, calc::reference::split_evaluation).text)
             << text;
+    }
+}
+
+// What "=" shows, in the window and in calc-eval alike: the text of the result or of the
+// failure, of the expression without its outer white space, and which failure it was.
+TEST(EvaluateDisplayText, ShowsTheResultOrTheFailureOfTheStrippedText) {
+    enum class Ends { result, error, failure };
+    struct Case {
+        const char* text;
+        const char* expression;
+        const char* shown;
+        Ends ends;
+    };
+    const Case cases[] = {
+        {" 7*6\u2003", "7*6", "42.0", Ends::result},
+        {"0!", "0!", "1", Ends::result},
+        {"5/0", "5/0", "AssertionError: Cannot be divided by zero", Ends::error},
+        {"\t2.5!", "2.5!", "TypeError: ", Ends::error},
+        {"  ", "", "ValueError: could not convert string to float: ''", Ends::error},
+        {"2^1024 ", "2^1024", "ArithmeticFailure: result out of double range", Ends::failure},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const calc::EvaluationOutcome outcome = calc::evaluate_display_text(c.text);
+        EXPECT_EQ(outcome.expression, c.expression);
+        EXPECT_EQ(outcome.text, c.shown);
+        EXPECT_EQ(outcome.error.has_value(), c.ends == Ends::error);
+        EXPECT_EQ(outcome.failure.has_value(), c.ends == Ends::failure);
+        if (outcome.error) {
+            EXPECT_EQ(outcome.error->display_text(), outcome.text);
+        }
     }
 }
 

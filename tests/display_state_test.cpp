@@ -57,30 +57,8 @@ public:
             }
             const bool named = word.front() == '<' && word.back() == '>';
             const std::string keysym = named ? word.substr(1, word.size() - 2) : word;
-            // A view of word itself: the action's text refers to what it is given.
-            const KeyAction action = map_key(named ? std::string_view() : word, keysym);
-            switch (action.command) {
-            case KeyCommand::none:
-                break;
-            case KeyCommand::type:
-                follow(state.append_symbol(action.text));
-                break;
-            case KeyCommand::evaluate:
-                follow(state.evaluate().change);
-                break;
-            case KeyCommand::backspace:
-                follow(state.backspace());
-                break;
-            case KeyCommand::clear:
-                follow(state.clear());
-                break;
-            case KeyCommand::recall_previous:
-                follow(state.recall_previous(history));
-                break;
-            case KeyCommand::recall_next:
-                follow(state.recall_next(history));
-                break;
-            }
+            // A view of word itself: the key's text refers to what it is given.
+            follow(state.press_key(named ? std::string_view() : word, keysym, history).change);
         }
     }
 
@@ -175,14 +153,14 @@ TEST(KeySequences, LeaveTheDisplayTheEditingRuleAllows) {
 TEST(Evaluate, AResultMakesAnEntryAndAFailureAMessage) {
     DisplayState state;
     state.set_text(" 7*6\u2003");
-    const Evaluation success = state.evaluate();
+    const DisplayOutcome success = state.evaluate();
     EXPECT_EQ(success.change.kind, DisplayChange::Kind::replaced);
     EXPECT_EQ(success.entry, (HistoryEntry{"7*6", "42.0"}));
     EXPECT_FALSE(success.error_message);
     EXPECT_EQ(state.text(), "42.0");
 
     state.set_text("5/0");
-    const Evaluation failure = state.evaluate();
+    const DisplayOutcome failure = state.evaluate();
     EXPECT_EQ(failure.change.kind, DisplayChange::Kind::none);
     EXPECT_FALSE(failure.entry);
     EXPECT_EQ(failure.error_message, "AssertionError: Cannot be divided by zero");
@@ -190,6 +168,28 @@ TEST(Evaluate, AResultMakesAnEntryAndAFailureAMessage) {
 
     state.set_text("2.5!");
     EXPECT_EQ(state.evaluate().error_message, "TypeError: ");
+}
+
+// The Return key hands the window what evaluate_display_text gives, which is also what
+// calc-eval prints for the same line.
+TEST(Evaluate, TheReturnKeyGivesWhatEvaluateDisplayTextGives) {
+    for (const char* text : {" 7*6\u2003", "1/3", "0!", "2^0", "5/0", "2.5!", "1\xFF+2", ""}) {
+        SCOPED_TRACE(text);
+        DisplayState state;
+        state.set_text(text);
+        const DisplayOutcome outcome = state.press_key("\r", "Return", {});
+        const EvaluationOutcome expected = evaluate_display_text(text);
+        if (expected.error) {
+            EXPECT_EQ(outcome.error_message, expected.text);
+            EXPECT_FALSE(outcome.entry);
+            EXPECT_EQ(state.text(), text);
+        } else {
+            EXPECT_FALSE(outcome.error_message);
+            EXPECT_EQ(outcome.entry,
+                      (HistoryEntry{std::string(expected.expression), expected.text}));
+            EXPECT_EQ(state.text(), expected.text);
+        }
+    }
 }
 
 TEST(Evaluate, LetsAnArithmeticFailureThroughWithTheTextKept) {
@@ -276,10 +276,10 @@ TEST(Undo, ChangesThatChangeNothingAreNoSteps) {
 
 TEST(Undo, KeepsTheNewestThousandSteps) {
     Display display;
-    for (std::size_t i = 0; i <= DisplayState::undo_steps; ++i) {
+    for (std::size_t i = 0; i <= DisplayState::UNDO_STEPS; ++i) {
         display.follow(display.state.append_symbol("7"));
     }
-    EXPECT_EQ(display.undo_all(), DisplayState::undo_steps);
+    EXPECT_EQ(display.undo_all(), DisplayState::UNDO_STEPS);
     EXPECT_EQ(display.state.text(), "7");
 }
 
@@ -287,14 +287,14 @@ TEST(Undo, DropsTheOldestStepsOnlyWhenTheirTextsPassTheBudget) {
     // Each clear of a mebibyte display holds that text; the budget is 64 of them.
     Display display;
     const std::string long_text(std::size_t{1} << 20, '1');
-    const std::size_t clears = DisplayState::undo_bytes / long_text.size() + 6;
+    const std::size_t clears = DisplayState::UNDO_BYTES / long_text.size() + 6;
     for (std::size_t i = 0; i < clears; ++i) {
         display.follow(display.state.set_text(long_text));
         display.follow(display.state.clear());
     }
     const std::size_t steps = display.undo_all();
     EXPECT_LT(steps, 2 * clears);
-    EXPECT_GE(steps, 2 * (DisplayState::undo_bytes / long_text.size()));
+    EXPECT_GE(steps, 2 * (DisplayState::UNDO_BYTES / long_text.size()));
 }
 
 TEST(Undo, OnAMillionCharacterTextEditsCostWhatTheyChange) {

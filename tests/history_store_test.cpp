@@ -104,29 +104,29 @@ TEST_F(HistoryFile, KeepsTheNewestThousandAndTrimsTheFile) {
         for (std::size_t n = 0; n < 2600; ++n) {
             store.add(numbered("1", n));
         }
-        newest.assign(store.entries().end() - HistoryStore::kept_entries, store.entries().end());
-        EXPECT_EQ(store.entries().size(), HistoryStore::kept_entries);
+        newest.assign(store.entries().end() - HistoryStore::KEPT_ENTRIES, store.entries().end());
+        EXPECT_EQ(store.entries().size(), HistoryStore::KEPT_ENTRIES);
         EXPECT_EQ(store.entries().back(), numbered("1", 2599));
     }
     const std::string text = file_text();
     EXPECT_LE(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')),
-              HistoryStore::lines_before_trim);
+              HistoryStore::LINES_BEFORE_TRIM);
     EXPECT_EQ(HistoryStore(directory, report).entries(), newest);
     EXPECT_EQ(report.str(), "");
 }
 
 TEST_F(HistoryFile, LongEntriesNeverMakeTheFileTooLongToRead) {
     // Lines of the longest length written: a thousand of them and one more still fit.
-    const std::string padding(HistoryStore::longest_line - 16, '1');
+    const std::string padding(HistoryStore::LONGEST_LINE - 16, '1');
     {
         HistoryStore store(directory, report);
         for (std::size_t n = 0; n < 2500; ++n) {
             store.add({padding + "+" + std::to_string(n % 10), "1.0"});
-            ASSERT_LE(fs::file_size(file), HistoryStore::largest_file) << "after entry " << n;
+            ASSERT_LE(fs::file_size(file), HistoryStore::LARGEST_FILE) << "after entry " << n;
         }
     }
     const HistoryStore reopened(directory, report);
-    EXPECT_EQ(reopened.entries().size(), HistoryStore::kept_entries);
+    EXPECT_EQ(reopened.entries().size(), HistoryStore::KEPT_ENTRIES);
     EXPECT_EQ(report.str(), "");
 }
 
@@ -134,7 +134,7 @@ TEST_F(HistoryFile, EntriesTheFileCannotHoldStayForTheSessionOnly) {
     const std::vector<HistoryEntry> session_only{
         {"1\t+1", "2.0"},
         {"1+1", "2.0\n3"},
-        {std::string(HistoryStore::longest_line, '1'), "1.0"},
+        {std::string(HistoryStore::LONGEST_LINE, '1'), "1.0"},
         {"1\xC0\x80", "1.0"}, // a Tcl string's NUL: not UTF-8
     };
     {
@@ -170,7 +170,7 @@ TEST_F(HistoryFile, AFileThatCannotBeUsedIsMovedAsideOnceAndTheHistoryStartsEmpt
     }
     random_bytes += "\xFF\n";
     std::string too_long;
-    while (too_long.size() <= HistoryStore::largest_file) {
+    while (too_long.size() <= HistoryStore::LARGEST_FILE) {
         too_long += "1+1\t2.0\n";
     }
     struct Case {
@@ -333,7 +333,7 @@ TEST_F(HistoryFile, TwoProcessesAppendingWhileTheOtherTrimsLoseNothingNewerThanA
             ASSERT_EQ(kept[i], kept[i - 1] + 1);
         }
     }
-    EXPECT_EQ(HistoryStore(directory, report).entries().size(), HistoryStore::kept_entries);
+    EXPECT_EQ(HistoryStore(directory, report).entries().size(), HistoryStore::KEPT_ENTRIES);
     EXPECT_EQ(report.str(), "");
 }
 

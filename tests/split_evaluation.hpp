@@ -1,11 +1,11 @@
 // The evaluation of an expression text word for word as splitting defines it, to hold the
-// engine's one-pass evaluator to in the tests and the fuzz target.
+// engine's one-pass evaluator to in the tests and the fuzz target: both go through
+// evaluate_display_text, one with comp_input and one with split_evaluation.
 #pragma once
 
 #include "calc_library.hpp"
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,18 +41,6 @@ inline Number split_evaluation(std::string_view text) {
         return round_result(factorial(parse_number(without(text, factorial_mark))));
     }
     return parse_number(text);
-}
-
-/// What an evaluation ends in, as one comparable text: the result text, the error box's
-/// text, or the arithmetic failure's description.
-inline std::string outcome(const std::function<Number()>& evaluation) {
-    try {
-        return format_result(evaluation());
-    } catch (const CalculationError& error) {
-        return error.display_text();
-    } catch (const ArithmeticFailure& failure) {
-        return std::string("ArithmeticFailure: ") + failure.what();
-    }
 }
 
 } // namespace calc::reference

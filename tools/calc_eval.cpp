@@ -19,11 +19,7 @@ namespace {
 
 std::string evaluate_line(std::string_view line) {
     try {
-        return calc::format_result(calc::comp_input(calc::strip_white_space(line)));
-    } catch (const calc::CalculationError& error) {
-        return error.display_text();
-    } catch (const calc::ArithmeticFailure& failure) {
-        return std::string("ArithmeticFailure: ") + failure.what();
+        return calc::evaluate_display_text(line).text;
     } catch (const std::exception& other) {
         // Not a failure the engine defines (e.g. std::bad_alloc); still one line.
         return std::string("InternalError: ") + other.what();
