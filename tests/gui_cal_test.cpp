@@ -4,6 +4,7 @@
 #include "calc_library.hpp"
 #include "gui_cal.hpp"
 #include "history_window.hpp"
+#include "scratch_directory.hpp"
 
 #include <climits>
 #include <cmath>
@@ -57,11 +58,7 @@ protected:
 
     void SetUp() override {
         // Each test keeps its history and window state apart, and never touches the user's.
-        std::string state_home =
-            (std::filesystem::temp_directory_path() / "calc-gui-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(state_home.data()), nullptr);
-        state_home_ = state_home;
-        setenv("XDG_STATE_HOME", state_home.c_str(), 1);
+        setenv("XDG_STATE_HOME", state_home_.path().c_str(), 1);
         interp = calc::create_tk_interpreter();
         report_toolkit_once();
         calc::install_failure_report(interp.get());
@@ -83,7 +80,6 @@ protected:
         EXPECT_EQ(script("info exists ::box_failure"), "0") << script("set ::box_failure");
         gui.reset();
         interp.reset();
-        std::filesystem::remove_all(state_home_);
     }
 
     /// A new interpreter and window, as at the next start of the program.
@@ -174,7 +170,7 @@ protected:
     calc::InterpPtr interp;
     std::unique_ptr<calc::CalculatorGUI> gui;
     /// The XDG_STATE_HOME of the test.
-    std::filesystem::path state_home_;
+    calc::ScratchDirectory state_home_{"calc-gui-test-"};
 };
 
 TEST_F(Window, StartsSmallDarkAndEmptyWithThePanelHidden) {
