@@ -1293,7 +1293,12 @@ TEST_F(Scaled, WindowAndItsSpacingAreScaleTimesTheirSizeWithAndWithoutThePanel) 
         SCOPED_TRACE(spacing.path + " " + spacing.option);
         std::string expected;
         for (const int pixels : spacing.pixels) {
-            expected += (expected.empty() ? "" : " ") + std::to_string(scaled(pixels));
+            // Appended piece by piece: GCC 12's -O2 wrongly sees overlapping copies in
+            // a char pointer plus a temporary string (-Wrestrict).
+            if (!expected.empty()) {
+                expected += ' ';
+            }
+            expected += std::to_string(scaled(pixels));
         }
         EXPECT_EQ(
             call({"dict", "get", call({spacing.command, "info", spacing.path}), spacing.option}),
