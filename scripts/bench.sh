@@ -15,11 +15,10 @@
 # time, and the fastest run moves least from one invocation to the next.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/bench-build.sh"
 runs=${CALC_BENCH_RUNS:-9}
 long_runs=${CALC_BENCH_LONG_RUNS:-5}
 
-source "$root/scripts/bench-build.sh"
 build_bench_tools comp_input_bench calc-eval
 build=$bench_build
 

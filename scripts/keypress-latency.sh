@@ -24,16 +24,17 @@
 #                               when the source tree is read-only)
 set -euo pipefail
 
+source "$(dirname "$0")/bench-build.sh"
+
 # The program and its X server share one processor: on a virtual machine an idle second
 # processor takes tenths of a millisecond to wake for every round trip between them,
 # which measures the hypervisor, not the calculator.
 cpu=${CALC_LATENCY_CPU:-}
-if [ "$cpu" != any ] && [ -z "${_CALC_LATENCY_PINNED:-}" ] && command -v taskset >/dev/null; then
+if [ "$cpu" != any ] && command -v taskset >/dev/null; then
     [ -n "$cpu" ] || cpu=$(taskset -cp $$ | sed 's/.*: *//; s/[,-].*//')
-    _CALC_LATENCY_PINNED=$cpu exec taskset -c "$cpu" bash "$0" "$@"
+    pin_to_cpu _CALC_LATENCY_PINNED "$cpu" "$@"
 fi
 
-root=$(cd "$(dirname "$0")/.." && pwd)
 calculators=()
 for path in "${@:-$root/build/calculator}"; do
     calculators+=("$(realpath "$path")")
@@ -41,22 +42,8 @@ done
 presses=${CALC_LATENCY_PRESSES:-50}
 quiet=${CALC_LATENCY_QUIET_MS:-40}
 
-source "$root/scripts/bench-build.sh"
-build_bench_tools keypress_latency >/dev/null
-tool=$bench_build/bench/keypress_latency
-
-source "$root/scripts/xvfb.sh"
-start_xvfb
-work=$(mktemp -d)
-remove_on_exit "$work"
-
-# The wish of the Tk a program is linked with.
-wish_for() {
-    local version
-    version=$(ldd "$1" | sed -n 's/.*lib\(tcl9\)\{0,1\}tk\([0-9]\.[0-9]\)\.so.*/\2/p' | head -n 1)
-    [ -n "$version" ] || { echo "keypress-latency: $1 is linked with no Tk" >&2; exit 1; }
-    echo "wish$version"
-}
+build_bench_tool keypress_latency
+start_bench_display
 
 # Another program owns the CLIPBOARD with a million characters when a run starts; the
 # program measured takes it over with its own Ctrl+C near the end.

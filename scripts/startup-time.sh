@@ -16,29 +16,13 @@
 # CALC_BENCH_BUILD=DIR where the measuring tool is built (default build-bench).
 set -euo pipefail
 
-cpu=${CALC_STARTUP_CPU:-}
-if [ -n "$cpu" ] && [ -z "${_CALC_STARTUP_PINNED:-}" ]; then
-    _CALC_STARTUP_PINNED=$cpu exec taskset -c "$cpu" bash "$0" "$@"
-fi
+source "$(dirname "$0")/bench-build.sh"
+pin_to_cpu _CALC_STARTUP_PINNED "${CALC_STARTUP_CPU:-}" "$@"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${CALC_STARTUP_RUNS:-9}
 
-source "$root/scripts/bench-build.sh"
-build_bench_tools startup_time >/dev/null
-tool=$bench_build/bench/startup_time
-
-source "$root/scripts/xvfb.sh"
-start_xvfb
-work=$(mktemp -d)
-remove_on_exit "$work"
-
-wish_for() {
-    local version
-    version=$(ldd "$1" | sed -n 's/.*lib\(tcl9\)\{0,1\}tk\([0-9]\.[0-9]\)\.so.*/\2/p' | head -n 1)
-    [ -n "$version" ] || { echo "startup-time: $1 is linked with no Tk" >&2; exit 1; }
-    echo "wish$version"
-}
+build_bench_tool startup_time
+start_bench_display
 
 # Each entry: a name for the table, then the command.
 # Builds are numbered in the table when more than one is given; the legend names them.

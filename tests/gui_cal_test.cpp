@@ -4,6 +4,7 @@
 #include "calc_library.hpp"
 #include "gui_cal.hpp"
 #include "history_window.hpp"
+#include "scratch_directory.hpp"
 #include "tk_session.hpp"
 
 #include <climits>
@@ -58,11 +59,7 @@ protected:
 
     void SetUp() override {
         // Each test keeps its history and window state apart, and never touches the user's.
-        std::string state_home =
-            (std::filesystem::temp_directory_path() / "calc-gui-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(state_home.data()), nullptr);
-        state_home_ = state_home;
-        setenv("XDG_STATE_HOME", state_home.c_str(), 1);
+        setenv("XDG_STATE_HOME", state_home_.path().c_str(), 1);
         interp = calc::create_tk_interpreter();
         report_toolkit_once();
         calc::install_failure_report(interp.get());
@@ -84,7 +81,6 @@ protected:
         EXPECT_EQ(script("info exists ::box_failure"), "0") << script("set ::box_failure");
         gui.reset();
         interp.reset();
-        std::filesystem::remove_all(state_home_);
     }
 
     /// A new interpreter and window, as at the next start of the program.
@@ -175,7 +171,7 @@ protected:
     calc::InterpPtr interp;
     std::unique_ptr<calc::CalculatorGUI> gui;
     /// The XDG_STATE_HOME of the test.
-    std::filesystem::path state_home_;
+    calc::ScratchDirectory state_home_{"calc-gui-test-"};
 };
 
 TEST_F(Window, StartsSmallDarkAndEmptyWithThePanelHidden) {
@@ -1298,7 +1294,12 @@ TEST_F(Scaled, WindowAndItsSpacingAreScaleTimesTheirSizeWithAndWithoutThePanel) 
         SCOPED_TRACE(spacing.path + " " + spacing.option);
         std::string expected;
         for (const int pixels : spacing.pixels) {
-            expected += (expected.empty() ? "" : " ") + std::to_string(scaled(pixels));
+            // Appended piece by piece: GCC 12's -O2 wrongly sees overlapping copies in
+            // a char pointer plus a temporary string (-Wrestrict).
+            if (!expected.empty()) {
+                expected += ' ';
+            }
+            expected += std::to_string(scaled(pixels));
         }
         EXPECT_EQ(
             call({"dict", "get", call({spacing.command, "info", spacing.path}), spacing.option}),

@@ -1,6 +1,7 @@
 // The history store on scratch directories: entries kept across runs and trimmed, files that
 // cannot be used moved aside, directories that cannot be written, two writers at once.
 #include "history_store.hpp"
+#include "scratch_directory.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -21,9 +22,6 @@ namespace fs = std::filesystem;
 class HistoryFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "history-store-test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        root = name;
         directory = root / "state" / "calculator";
         file = directory / "history";
     }
@@ -32,7 +30,6 @@ protected:
         if (fs::exists(directory)) {
             fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add);
         }
-        fs::remove_all(root);
     }
 
     void write_file(const std::string& content) {
@@ -74,7 +71,8 @@ protected:
         }
     };
 
-    fs::path root;
+    ScratchDirectory scratch{"history-store-test."};
+    fs::path root = scratch.path();
     fs::path directory;
     fs::path file;
     Said report;

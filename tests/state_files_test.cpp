@@ -1,5 +1,6 @@
 // The state directory after the XDG rules, its creation, whole-file replacement and the
 // window state file, on scratch directories.
+#include "scratch_directory.hpp"
 #include "state_files.hpp"
 
 #include <cstdlib>
@@ -16,13 +17,6 @@ namespace fs = std::filesystem;
 
 class ScratchDirectory : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "state-files-test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        root = name;
-    }
-    void TearDown() override { fs::remove_all(root); }
-
     static void write(const fs::path& file, const std::string& content) {
         std::ofstream(file, std::ios::binary) << content;
     }
@@ -31,7 +25,8 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    fs::path root;
+    calc::ScratchDirectory scratch{"state-files-test."};
+    fs::path root = scratch.path();
 };
 
 /// Sets an environment variable for one scope and puts the old value back.
