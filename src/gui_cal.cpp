@@ -209,8 +209,7 @@ const std::vector<HistoryEntry>& CalculatorGUI::history() const noexcept {
 
 void CalculatorGUI::_build_ui() {
     run(interp_, {"focus", root});
-    run(interp_, {"bind", "all", "<Key>", "::calc::on_key %A %K"});
-    bind_control_keys();
+    bind_keys();
 
     run(interp_, {"frame", tool_frame, "-bg", COLOR_BG});
     run(interp_, {"pack", tool_frame, "-fill", "x", "-padx", scale_.pixels_text(8), "-pady",
@@ -232,10 +231,18 @@ void CalculatorGUI::_build_ui() {
     build_advanced_panel();
 }
 
-void CalculatorGUI::bind_control_keys() {
+void CalculatorGUI::bind_keys() {
+    run(interp_, {"bind", "all", "<Key>", "::calc::on_key %A %K"});
     for (const ControlKey& key : CONTROL_KEYS) {
         run(interp_,
             {"bind", "all", key.event, std::string("::calc::on_key %A %K; ") + key.command});
+    }
+}
+
+void CalculatorGUI::unbind_keys() {
+    run(interp_, {"bind", "all", "<Key>", ""});
+    for (const ControlKey& key : CONTROL_KEYS) {
+        run(interp_, {"bind", "all", key.event, ""});
     }
 }
 
@@ -359,6 +366,25 @@ void CalculatorGUI::show_message_box(std::string_view icon, std::string_view tit
     }
 }
 
+void CalculatorGUI::show_paste_box(std::string_view message) {
+    // The box's keys are its own: through the "all" tag, the Return that closes it would
+    // also evaluate the display behind it, and Escape clear it. The error box keeps them, as
+    // keys typed behind it have always reached the display.
+    unbind_keys();
+    std::exception_ptr failure;
+    try {
+        show_message_box("warning", "Paste", message);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (Tk_MainWindow(interp_) != nullptr) {
+        bind_keys();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 void CalculatorGUI::copy_display() {
     put_on_clipboard(interp_, root, TclObj(state_.text()));
 }
@@ -374,11 +400,11 @@ void CalculatorGUI::paste_clipboard() {
         // character.
         result = state_.paste(text_of(pasted->get()));
     } catch (const ClipboardTooLong&) {
-        show_message_box("warning", "Paste", CLIPBOARD_TOO_LONG);
+        show_paste_box(CLIPBOARD_TOO_LONG);
         return;
     }
     if (result.comma_may_be_decimal_mark) {
-        show_message_box("warning", "Paste", COMMA_MAY_BE_DECIMAL_MARK);
+        show_paste_box(COMMA_MAY_BE_DECIMAL_MARK);
         return;
     }
     show(result.change);

@@ -117,7 +117,9 @@ private:
     void build_keypad();
     void build_advanced_panel();
     void build_display_menu();
-    void bind_control_keys();
+    void bind_keys();
+    void unbind_keys();
+    void show_paste_box(std::string_view message);
     void show_message_box(std::string_view icon, std::string_view title, std::string_view message);
     void show(const DisplayChange& change);
     /// Makes one change of the display's state and shows what it did: the new text, the

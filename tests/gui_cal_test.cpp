@@ -1179,6 +1179,33 @@ TEST_F(AllDay, PasteReadsTypographicMarksAndRefusesACommaThatMayBeADecimalMark) 
     }
 }
 
+TEST_F(AllDay, KeysOnThePasteBoxActOnTheBoxAlone) {
+    for (const char* keysym : {"Return", "Escape", "KP_Enter"}) {
+        SCOPED_TRACE(keysym);
+        set_display("7+");
+        offer_from_outside("1,5");
+        // The key closes the box; behind it, "7+" would open "Calculation error" on Return
+        // and be cleared by Escape if the key went on to the key map.
+        script(
+            ("set ::boxes 0; after 10 {::when_box {"
+             "  incr ::boxes; after 10 {::when_box {incr ::boxes; .__tk__messagebox.ok invoke}}\n"
+             "  event generate .__tk__messagebox <KeyPress> -keysym " +
+             std::string(keysym) +
+             "; if {[winfo exists .__tk__messagebox]} {.__tk__messagebox.ok invoke}"
+             "}}")
+                .c_str());
+        press_pattern("<Control-Key-v>");
+        drain_events();
+        script("after cancel [after info]");
+        EXPECT_EQ(call({"set", "::boxes"}), "1");
+        EXPECT_EQ(gui->display_text(), "7+");
+        EXPECT_EQ(other_toplevels(), "");
+    }
+    // The key map is back once the box is gone.
+    press("1");
+    EXPECT_EQ(gui->display_text(), "7+1");
+}
+
 TEST_F(AllDay, OnlyTextIsPastedAndATextTooLongSaysSo) {
     set_display("12");
     offer_from_outside("\x89PNG", "image/png");
