@@ -420,6 +420,8 @@ void CalculatorGUI::redo() {
 
 void CalculatorGUI::recall_result(const std::string& result) {
     show(state_.show_result(result));
+    // The next keys go on with the result, as after its "="; the History stays open.
+    run(interp_, {"focus", root});
 }
 
 void CalculatorGUI::toggle_history() {

@@ -78,7 +78,8 @@ public:
     void redo();
     /// Opens the History window, or closes it when it is open.
     void toggle_history();
-    /// Puts a result into the display, as right after its "=".
+    /// Puts a result into the display, as right after its "=", and gives the keyboard back to
+    /// the main window.
     void recall_result(const std::string& result);
     /// Keeps the window above the others, or not, as the menu's check entry says.
     void keep_on_top();

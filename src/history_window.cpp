@@ -20,7 +20,18 @@ constexpr std::string_view COLOR_LIST_SELECTED{"#a855f7"};
 template <void (HistoryWindow::*action)()>
 constexpr Tcl_ObjCmdProc* action_cmd = method_cmd<HistoryWindow, action>;
 
+int recall_at_cmd(void* window, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
+    return guarded(interp, objc, objv, 1, "y", [&] {
+        int y = 0;
+        if (Tcl_GetIntFromObj(interp, objv[1], &y) != TCL_OK) {
+            throw_tcl_failure(interp);
+        }
+        static_cast<HistoryWindow*>(window)->recall_at(y);
+    });
+}
+
 constexpr Command COMMANDS[] = {
+    {"::calc::history::recall_at", recall_at_cmd},
     {"::calc::history::recall", action_cmd<&HistoryWindow::recall_selected>},
     {"::calc::history::copy", action_cmd<&HistoryWindow::copy_selected>},
     {"::calc::history::ask_to_clear", action_cmd<&HistoryWindow::ask_to_clear>},
@@ -129,7 +140,7 @@ void HistoryWindow::build() {
     run(interp_, {"pack", list, "-side", "left", "-fill", "both", "-expand", "1", "-padx", gap,
                   "-pady", list_of({gap, "0"})});
 
-    run(interp_, {"bind", list, "<Double-Button-1>", "::calc::history::recall"});
+    run(interp_, {"bind", list, "<Double-Button-1>", "::calc::history::recall_at %y"});
     for (const char* key : {"<Return>", "<KP_Enter>"}) {
         run(interp_, {"bind", window, key, "::calc::history::recall"});
     }
@@ -198,6 +209,29 @@ std::optional<std::size_t> HistoryWindow::selected() const {
 
 void HistoryWindow::recall_selected() {
     if (const auto index = selected()) {
+        actions_.recall(results_[*index]);
+    }
+}
+
+void HistoryWindow::recall_at(int y) {
+    // The list selects the line nearest a click, the last one for a click below it.
+    const auto index = selected();
+    if (!index) {
+        return;
+    }
+    const TclObj box = result_of(interp_, {list, "bbox", std::to_string(*index)});
+    Tcl_Obj* top = nullptr;
+    Tcl_Obj* height = nullptr;
+    int line_top = 0;
+    int line_height = 0;
+    if (Tcl_ListObjIndex(interp_, box.get(), 1, &top) != TCL_OK || top == nullptr ||
+        Tcl_ListObjIndex(interp_, box.get(), 3, &height) != TCL_OK || height == nullptr ||
+        Tcl_GetIntFromObj(interp_, top, &line_top) != TCL_OK ||
+        Tcl_GetIntFromObj(interp_, height, &line_height) != TCL_OK) {
+        Tcl_ResetResult(interp_);
+        return;
+    }
+    if (y >= line_top && y < line_top + line_height) {
         actions_.recall(results_[*index]);
     }
 }

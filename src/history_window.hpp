@@ -44,6 +44,9 @@ public:
 
     /// Puts the selected entry's result into the display.
     void recall_selected();
+    /// Puts the selected entry's result into the display when y, in the list's pixels, is
+    /// on its line: a double-click below the last line recalls nothing.
+    void recall_at(int y);
     /// Puts the selected entry's result on the CLIPBOARD.
     void copy_selected();
     /// Shows the question whether to clear the history, in place of the "Clear history" key.

@@ -1068,6 +1068,37 @@ TEST_F(AllDay, DoubleClickRecallsAResultAsRightAfterItsEquals) {
     EXPECT_EQ(gui->display_text(), "9+");
 }
 
+TEST_F(AllDay, AfterARecallTheKeyboardGoesBackToTheMainWindow) {
+    evaluate("7*6");
+    evaluate("1/3");
+    set_display("9+");
+    press_pattern("<Control-Key-h>");
+    const std::string& list_box = gui->history_window().list;
+    press_on(list_box, "Up");
+    press_on(list_box, "Return");
+    EXPECT_EQ(gui->display_text(), "42.0");
+    EXPECT_TRUE(history_open());
+    // Keys go where the focus is: to the key map, which goes on with the result.
+    EXPECT_EQ(call({"focus"}), ".");
+    for (const char* keysym : {"plus", "1", "Return"}) {
+        call({"event", "generate", call({"focus"}), "<KeyPress>", "-keysym", keysym});
+    }
+    EXPECT_EQ(gui->display_text(), "43.0");
+
+    // A double-click below the last line recalls nothing.
+    set_display("9+");
+    script("update");
+    const std::vector<std::string> box = list(call({list_box, "bbox", "end"}));
+    ASSERT_EQ(box.size(), 4U);
+    const std::string x = std::to_string(std::stoi(box[0]) + 5);
+    const std::string y = std::to_string(std::stoi(box[1]) + 3 * std::stoi(box[3]));
+    for (const char* event :
+         {"<ButtonPress-1>", "<ButtonRelease-1>", "<ButtonPress-1>", "<ButtonRelease-1>"}) {
+        call({"event", "generate", list_box, event, "-x", x, "-y", y});
+    }
+    EXPECT_EQ(gui->display_text(), "9+");
+}
+
 TEST_F(AllDay, ClearHistoryAsksFirst) {
     evaluate("7*6");
     press_pattern("<Control-Key-h>");
