@@ -17,6 +17,39 @@ constexpr std::string_view ELLIPSIS{"\u2026"};
 constexpr std::string_view LIST_FONT{"Arial 14"};
 constexpr std::string_view COLOR_LIST_SELECTED{"#a855f7"};
 
+/// The width of a line of the list's font, for as long as the holder lives.
+class ListFont {
+public:
+    ListFont(Tcl_Interp* interp, Tk_Window list)
+        : font_(Tk_AllocFontFromObj(interp, list, TclObj(LIST_FONT).get())) {
+        if (font_ == nullptr) {
+            throw_tcl_failure(interp);
+        }
+    }
+    ~ListFont() { Tk_FreeFont(font_); }
+    ListFont(const ListFont&) = delete;
+    ListFont& operator=(const ListFont&) = delete;
+
+    int width(std::string_view text) const {
+        return Tk_TextWidth(font_, text.data(), static_cast<Tcl_Size>(text.size()));
+    }
+
+private:
+    Tk_Font font_;
+};
+
+/// The pixels a listbox has for the text of its lines: inside its border, highlight ring and
+/// the border of a selected line.
+int text_width_of(Tcl_Interp* interp, Tk_Window list, const std::string& path) {
+    int select_border = 0;
+    if (Tcl_GetIntFromObj(interp, result_of(interp, {path, "cget", "-selectborderwidth"}).get(),
+                          &select_border) != TCL_OK) {
+        throw_tcl_failure(interp);
+    }
+    return Tk_Width(list) - Tk_InternalBorderLeft(list) - Tk_InternalBorderRight(list) -
+           2 * select_border;
+}
+
 template <void (HistoryWindow::*action)()>
 constexpr Tcl_ObjCmdProc* action_cmd = method_cmd<HistoryWindow, action>;
 
@@ -33,6 +66,7 @@ int recall_at_cmd(void* window, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
 constexpr Command COMMANDS[] = {
     {"::calc::history::recall_at", recall_at_cmd},
     {"::calc::history::recall", action_cmd<&HistoryWindow::recall_selected>},
+    {"::calc::history::relist", action_cmd<&HistoryWindow::relist>},
     {"::calc::history::copy", action_cmd<&HistoryWindow::copy_selected>},
     {"::calc::history::ask_to_clear", action_cmd<&HistoryWindow::ask_to_clear>},
     {"::calc::history::confirm_clear", action_cmd<&HistoryWindow::confirm_clear>},
@@ -42,19 +76,29 @@ constexpr Command COMMANDS[] = {
 
 } // namespace
 
-std::string history_line(const HistoryEntry& entry) {
-    std::string_view expression = entry.expression;
-    std::string line;
-    if (expression.size() > LONGEST_LISTED_EXPRESSION) {
-        std::size_t start = expression.size() - LONGEST_LISTED_EXPRESSION;
-        while (start < expression.size() && is_utf8_continuation(expression[start])) {
-            ++start;
+std::string history_line(std::string_view expression, bool cut, std::string_view result,
+                         const LineFits& fits) {
+    const auto line_keeping = [&](std::size_t characters) {
+        const std::string_view end = last_characters(expression, characters);
+        std::string line;
+        if (cut || end.size() < expression.size()) {
+            line = ELLIPSIS;
         }
-        expression.remove_prefix(start);
-        line = ELLIPSIS;
+        line.append(end).append(" = ").append(result);
+        return line;
+    };
+    const std::size_t all = characters_in(expression);
+    if (std::string whole = line_keeping(all); fits(whole)) {
+        return whole;
     }
-    line.append(expression).append(" = ").append(entry.result);
-    return line;
+    // The most characters of the expression's end that fit beside the whole result.
+    std::size_t fitting = 0;
+    std::size_t too_many = all;
+    while (too_many - fitting > 1) {
+        const std::size_t middle = fitting + (too_many - fitting) / 2;
+        (fits(line_keeping(middle)) ? fitting : too_many) = middle;
+    }
+    return line_keeping(fitting);
 }
 
 HistoryWindow::HistoryWindow(Tcl_Interp* interp, Actions actions, const ScreenScale& scale)
@@ -141,6 +185,7 @@ void HistoryWindow::build() {
                   "-pady", list_of({gap, "0"})});
 
     run(interp_, {"bind", list, "<Double-Button-1>", "::calc::history::recall_at %y"});
+    run(interp_, {"bind", list, "<Configure>", "::calc::history::relist"});
     for (const char* key : {"<Return>", "<KP_Enter>"}) {
         run(interp_, {"bind", window, key, "::calc::history::recall"});
     }
@@ -178,20 +223,45 @@ void HistoryWindow::show(std::span<const HistoryEntry> entries) {
         Tcl_ResetResult(interp_);
         return;
     }
-    results_.clear();
-    TclObj lines(Tcl_NewListObj(0, nullptr));
+    listed_.clear();
+    listed_.reserve(entries.size());
     for (const HistoryEntry& entry : entries) {
-        results_.push_back(entry.result);
-        const TclObj line(history_line(entry));
-        Tcl_ListObjAppendElement(nullptr, lines.get(), line.get());
+        // The end of an expression is what was typed last, as the display shows it too.
+        const std::string_view end = last_characters(entry.expression, LONGEST_LISTED_EXPRESSION);
+        listed_.push_back({std::string(end), end.size() < entry.expression.size(), entry.result});
     }
-    set_variable(interp_, lines_var, lines.get());
+    listed_width_ = -1;
+    relist();
     run(interp_, {list, "selection", "clear", "0", "end"});
-    if (!results_.empty()) {
+    if (!listed_.empty()) {
         run(interp_, {list, "selection", "set", "end"});
         run(interp_, {list, "activate", "end"});
         run(interp_, {list, "see", "end"});
     }
+}
+
+void HistoryWindow::relist() {
+    const Tk_Window list_window = Tk_NameToWindow(interp_, list.c_str(), Tk_MainWindow(interp_));
+    if (list_window == nullptr) {
+        Tcl_ResetResult(interp_);
+        return;
+    }
+    // Before its first layout the list is one pixel wide: lines are made whole until the
+    // <Configure> that gives it its width.
+    const bool laid_out = Tk_Width(list_window) > 1;
+    const int width = laid_out ? text_width_of(interp_, list_window, list) : -1;
+    if (laid_out && width == listed_width_) {
+        return;
+    }
+    listed_width_ = width;
+    const ListFont font(interp_, list_window);
+    const auto fits = [&](std::string_view line) { return !laid_out || font.width(line) <= width; };
+    TclObj lines(Tcl_NewListObj(0, nullptr));
+    for (const ListedEntry& entry : listed_) {
+        const TclObj line(history_line(entry.expression, entry.cut, entry.result, fits));
+        Tcl_ListObjAppendElement(nullptr, lines.get(), line.get());
+    }
+    set_variable(interp_, lines_var, lines.get());
 }
 
 std::optional<std::size_t> HistoryWindow::selected() const {
@@ -200,7 +270,7 @@ std::optional<std::size_t> HistoryWindow::selected() const {
     int index = -1;
     if (Tcl_ListObjIndex(interp_, selection.get(), 0, &first) != TCL_OK || first == nullptr ||
         Tcl_GetIntFromObj(interp_, first, &index) != TCL_OK || index < 0 ||
-        static_cast<std::size_t>(index) >= results_.size()) {
+        static_cast<std::size_t>(index) >= listed_.size()) {
         Tcl_ResetResult(interp_);
         return std::nullopt;
     }
@@ -209,7 +279,7 @@ std::optional<std::size_t> HistoryWindow::selected() const {
 
 void HistoryWindow::recall_selected() {
     if (const auto index = selected()) {
-        actions_.recall(results_[*index]);
+        actions_.recall(listed_[*index].result);
     }
 }
 
@@ -232,13 +302,13 @@ void HistoryWindow::recall_at(int y) {
         return;
     }
     if (y >= line_top && y < line_top + line_height) {
-        actions_.recall(results_[*index]);
+        actions_.recall(listed_[*index].result);
     }
 }
 
 void HistoryWindow::copy_selected() {
     if (const auto index = selected()) {
-        put_on_clipboard(interp_, window, results_[*index]);
+        put_on_clipboard(interp_, window, listed_[*index].result);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace calc {
@@ -55,6 +56,8 @@ public:
     void confirm_clear();
     /// Takes the question back.
     void cancel_clear();
+    /// Lists the entries anew when the list's width has changed.
+    void relist();
 
     /// Path names of the window and of its parts.
     const std::string window{".history"};
@@ -79,11 +82,26 @@ private:
     Actions actions_;
     ScreenScale scale_;
     CommandSet commands_;
-    /// Each listed entry's result, in the order of the list's lines.
-    std::vector<std::string> results_;
+    /// An entry as listed: the end of its expression that a line may show, and its result.
+    struct ListedEntry {
+        std::string expression;
+        /// The expression's start is left out already.
+        bool cut;
+        std::string result;
+    };
+    /// The listed entries, in the order of the list's lines.
+    std::vector<ListedEntry> listed_;
+    /// The width the lines were made for; -1 before they are.
+    int listed_width_ = -1;
 };
 
-/// One line of the History list: "expression = result", a long expression cut to its end.
-std::string history_line(const HistoryEntry& entry);
+/// Whether a line fits the list's width.
+using LineFits = std::function<bool(std::string_view line)>;
+
+/// One line of the History list, "expression = result", as long as fits allows: the expression
+/// gives up characters from its start, an ellipsis in their place, and the result none. cut
+/// says the expression's start is left out already.
+std::string history_line(std::string_view expression, bool cut, std::string_view result,
+                         const LineFits& fits);
 
 } // namespace calc

@@ -35,6 +35,15 @@ constexpr std::string_view last_characters(std::string_view text, std::size_t co
     return text.substr(start);
 }
 
+/// The number of characters in text, as last_characters counts them.
+constexpr std::size_t characters_in(std::string_view text) noexcept {
+    std::size_t count = !text.empty() && is_utf8_continuation(text.front()) ? 1 : 0;
+    for (const char byte : text) {
+        count += is_utf8_continuation(byte) ? 0 : 1;
+    }
+    return count;
+}
+
 /// Decodes the code point at text[i], advancing i; a negative value for an ill-formed sequence
 /// (ICU's strict U8_NEXT: no overlongs, no surrogates, nothing above U+10FFFF).
 inline UChar32 next_code_point(std::string_view text, std::int32_t& i) noexcept {

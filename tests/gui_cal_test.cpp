@@ -6,6 +6,7 @@
 #include "history_window.hpp"
 #include "scratch_directory.hpp"
 #include "tk_session.hpp"
+#include "utf8_text.hpp"
 
 #include <climits>
 #include <cmath>
@@ -1099,6 +1100,26 @@ TEST_F(AllDay, AfterARecallTheKeyboardGoesBackToTheMainWindow) {
     EXPECT_EQ(gui->display_text(), "9+");
 }
 
+TEST_F(AllDay, AHistoryLineTooLongForTheWindowShowsItsResultWhole) {
+    const std::string expression = "123456789*987654321+123456789*987654321";
+    evaluate(expression);
+    press_pattern("<Control-Key-h>");
+    const std::string& list_box = gui->history_window().list;
+    script("update");
+    const std::string line = list(history_lines()).back();
+    const std::string tail = " = 2.4386526222527053e+17";
+    ASSERT_GT(line.size(), tail.size());
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+    EXPECT_EQ(line.rfind("\u2026", 0), 0U) << line;
+    EXPECT_LE(std::stoi(call({"font", "measure", call({list_box, "cget", "-font"}), "-displayof",
+                              list_box, line})),
+              std::stoi(call({"winfo", "width", list_box})));
+    // A wider window shows more of the expression.
+    call({"wm", "geometry", gui->history_window().window, "2000x400"});
+    script("update");
+    EXPECT_EQ(list(history_lines()).back(), expression + tail);
+}
+
 TEST_F(AllDay, ClearHistoryAsksFirst) {
     evaluate("7*6");
     press_pattern("<Control-Key-h>");
@@ -1450,3 +1471,27 @@ TEST_F(Scaled, DisplayFitsAsAtOneAndTheKeypadStaysPut) {
 }
 
 } // namespace
+
+TEST(HistoryLine, TheExpressionGivesUpItsStartAndTheResultNothing) {
+    // A stand-in for the font: every character one unit wide, a line fits in twelve.
+    const calc::LineFits twelve = [](std::string_view line) {
+        return calc::characters_in(line) <= 12;
+    };
+    const struct {
+        const char* expression;
+        bool cut;
+        const char* result;
+        const char* line;
+    } cases[] = {
+        {"7*6", false, "42.0", "7*6 = 42.0"},
+        {"7*6", true, "42.0", "\u20267*6 = 42.0"},
+        {"1234567*2", false, "24.0", "\u202667*2 = 24.0"},
+        {"12+\u221A9*8", false, "36.0", "\u2026\u221A9*8 = 36.0"},
+        // Too long a result still shows whole, after nothing of its expression.
+        {"9^99", false, "2.9512665430652752e+94", "\u2026 = 2.9512665430652752e+94"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(calc::history_line(c.expression, c.cut, c.result, twelve), c.line);
+    }
+}
