@@ -46,11 +46,49 @@ void redraw_dialog_icons(Tcl_Interp* interp, int percent) {
     }
 }
 
+/// The widget options, given in pixels by Tk's defaults, that must follow the scale like
+/// every other size: borders and focus rings a pixel wide would all but vanish at 200 %.
+struct PixelDefault {
+    const char* widget_class;
+    const char* command;
+    const char* option;   // as the option database names it
+    const char* argument; // as the widget's configure names it
+};
+
+constexpr PixelDefault PIXEL_DEFAULTS[] = {
+    {"Button", "button", "borderWidth", "-borderwidth"},
+    {"Button", "button", "highlightThickness", "-highlightthickness"},
+    {"Scrollbar", "scrollbar", "width", "-width"},
+    {"Scrollbar", "scrollbar", "borderWidth", "-borderwidth"},
+    {"Scrollbar", "scrollbar", "highlightThickness", "-highlightthickness"},
+};
+
+/// Sets each of those defaults to scale times Tk's own, read off a widget made for the purpose;
+/// as defaults, so that a size a widget is given still holds.
+void scale_pixel_defaults(Tcl_Interp* interp, const ScreenScale& scale) {
+    const Tk_Window main = Tk_MainWindow(interp);
+    for (const PixelDefault& item : PIXEL_DEFAULTS) {
+        const std::string probe = std::string(".__calc_probe_") + item.command;
+        run(interp, {item.command, probe});
+        int pixels = 0;
+        const bool read = Tk_GetPixelsFromObj(
+                              interp, main, result_of(interp, {probe, "cget", item.argument}).get(),
+                              &pixels) == TCL_OK;
+        run(interp, {"destroy", probe});
+        if (!read) {
+            throw_tcl_failure(interp);
+        }
+        run(interp, {"option", "add", std::string("*") + item.widget_class + "." + item.option,
+                     std::to_string(scale.pixels(pixels)), "widgetDefault"});
+    }
+}
+
 /// Makes Tk's sizes agree with what the font library draws. Xft draws a point at Xft.dpi
 /// when the desktop sets it, while Tk 8.6 counts points at the server's resolution, turns a
 /// size in pixels into points at that resolution, and so draws a 19-pixel font 38 pixels
 /// high at 200 %. With tk scaling at the font resolution, points and pixels both hold; Tk
-/// 9.0 would have set the same itself. Tk's own fonts given in pixels then follow the scale.
+/// 9.0 would have set the same itself. Tk's own fonts given in pixels, and its borders, then
+/// follow the scale.
 void apply_screen_scale(Tcl_Interp* interp) {
     const Tk_Window main = Tk_MainWindow(interp);
     const ScreenScale scale = read_screen_scale(Tk_Display(main), Tk_ScreenNumber(main));
@@ -64,6 +102,7 @@ void apply_screen_scale(Tcl_Interp* interp) {
     if (scale.factor == 1.0) {
         return;
     }
+    scale_pixel_defaults(interp, scale);
     const TclObj names = result_of(interp, {"font", "names"});
     Tcl_Size count = 0;
     Tcl_Obj** fonts = nullptr;

@@ -1386,6 +1386,32 @@ TEST_F(Scaled, WindowAndItsSpacingAreScaleTimesTheirSizeWithAndWithoutThePanel) 
     }
 }
 
+TEST_F(Scaled, BordersFocusRingsAndTheScrollbarAreScaleTimesTheirSizeAtOne) {
+    call({gui->display_menu, "invoke", "History"});
+    call_reference({reference->display_menu, "invoke", "History"});
+    const std::string& scrollbar = gui->history_window().scrollbar;
+    const struct {
+        std::string path;
+        const char* option;
+    } sizes[] = {
+        {key("7"), "-borderwidth"},
+        {key("7"), "-highlightthickness"},
+        {key("nCr"), "-borderwidth"},
+        {gui->mode_btn, "-borderwidth"},
+        {scrollbar, "-width"},
+        {scrollbar, "-borderwidth"},
+        {gui->history_window().clear_button, "-highlightthickness"},
+    };
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.path + " " + size.option);
+        const int at_one = number(call_reference(
+            {"winfo", "pixels", ".", call_reference({size.path, "cget", size.option})}));
+        EXPECT_GT(at_one, 0);
+        EXPECT_EQ(number(call({"winfo", "pixels", ".", call({size.path, "cget", size.option})})),
+                  scaled(at_one));
+    }
+}
+
 TEST_F(Scaled, EveryKeyReadsWholeInsideItsKey) {
     call({gui->mode_btn, "invoke"});
     script("update");
