@@ -6,6 +6,7 @@
 #include "calc_library.hpp"
 #include "clipboard.hpp"
 #include "display_label.hpp"
+#include "focus_ring.hpp"
 #include "history_store.hpp"
 #include "history_window.hpp"
 #include "state_files.hpp"
@@ -60,6 +61,7 @@ constexpr Command COMMANDS[] = {
     {"::calc::toggle_history", handler_cmd<&CalculatorGUI::toggle_history>},
     {"::calc::keep_on_top", handler_cmd<&CalculatorGUI::keep_on_top>},
     {"::calc::close_window", handler_cmd<&CalculatorGUI::close_window>},
+    {"::calc::open_display_menu", handler_cmd<&CalculatorGUI::open_display_menu>},
 };
 
 void report_on_stderr(const std::string& line) {
@@ -96,6 +98,9 @@ constexpr ControlKey CONTROL_KEYS[] = {
     {"<Control-Q>", "::calc::close_window"},
     {"<Control-w>", "::calc::close_window"},
     {"<Control-W>", "::calc::close_window"},
+    // The keyboard's ways to the right-click menu.
+    {"<Shift-F10>", "::calc::open_display_menu"},
+    {"<Key-Menu>", "::calc::open_display_menu"},
 };
 
 /// A key's background, and its background under the pointer.
@@ -122,40 +127,41 @@ constexpr std::string_view APPEND{"::calc::append_symbol"};
 /// The root mark, as the engine reads it.
 constexpr std::string_view ROOT_MARK = unar_oper[0];
 
+// In reading order, the order in which Tab walks them.
 constexpr Key KEYPAD_KEYS[] = {
-    {"zero", "0", 5, 1, APPEND, "0", NUMBER_COLOURS},
-    {"one", "1", 4, 0, APPEND, "1", NUMBER_COLOURS},
-    {"two", "2", 4, 1, APPEND, "2", NUMBER_COLOURS},
-    {"three", "3", 4, 2, APPEND, "3", NUMBER_COLOURS},
-    {"four", "4", 3, 0, APPEND, "4", NUMBER_COLOURS},
-    {"five", "5", 3, 1, APPEND, "5", NUMBER_COLOURS},
-    {"six", "6", 3, 2, APPEND, "6", NUMBER_COLOURS},
+    {"back", "<-", 1, 1, "::calc::backspace", "", UTILITY_COLOURS},
+    {"clear", "C", 1, 2, "::calc::clear_display", "", UTILITY_COLOURS},
+    {"divide", "/", 1, 3, APPEND, "/", OPERATION_COLOURS},
     {"seven", "7", 2, 0, APPEND, "7", NUMBER_COLOURS},
     {"eight", "8", 2, 1, APPEND, "8", NUMBER_COLOURS},
     {"nine", "9", 2, 2, APPEND, "9", NUMBER_COLOURS},
-    {"clear", "C", 1, 2, "::calc::clear_display", "", UTILITY_COLOURS},
-    {"back", "<-", 1, 1, "::calc::backspace", "", UTILITY_COLOURS},
-    {"point", ".", 5, 2, APPEND, ".", NUMBER_COLOURS},
-    {"plus", "+", 4, 3, APPEND, "+", OPERATION_COLOURS},
     {"times", "*", 2, 3, APPEND, "*", OPERATION_COLOURS},
+    {"four", "4", 3, 0, APPEND, "4", NUMBER_COLOURS},
+    {"five", "5", 3, 1, APPEND, "5", NUMBER_COLOURS},
+    {"six", "6", 3, 2, APPEND, "6", NUMBER_COLOURS},
     {"minus", "-", 3, 3, APPEND, "-", OPERATION_COLOURS},
-    {"divide", "/", 1, 3, APPEND, "/", OPERATION_COLOURS},
+    {"one", "1", 4, 0, APPEND, "1", NUMBER_COLOURS},
+    {"two", "2", 4, 1, APPEND, "2", NUMBER_COLOURS},
+    {"three", "3", 4, 2, APPEND, "3", NUMBER_COLOURS},
+    {"plus", "+", 4, 3, APPEND, "+", OPERATION_COLOURS},
+    {"zero", "0", 5, 1, APPEND, "0", NUMBER_COLOURS},
+    {"point", ".", 5, 2, APPEND, ".", NUMBER_COLOURS},
     {"equals", "=", 5, 3, "::calc::evaluate_expression", "", OPERATION_COLOURS},
 };
 
 constexpr Key PANEL_KEYS[] = {
-    {"factorial", "!", 3, 0, APPEND, "!", OPERATION_COLOURS},
+    {"ncr", "nCr", 0, 0, APPEND, "C", OPERATION_COLOURS},
     {"power", "^", 1, 0, APPEND, "^", OPERATION_COLOURS},
     {"root", ROOT_MARK, 2, 0, APPEND, ROOT_MARK, OPERATION_COLOURS},
-    {"ncr", "nCr", 0, 0, APPEND, "C", OPERATION_COLOURS},
+    {"factorial", "!", 3, 0, APPEND, "!", OPERATION_COLOURS},
 };
 
 TclObj command_of(const Key& key) {
     return key.symbol.empty() ? list_of({key.command}) : list_of({key.command, key.symbol});
 }
 
-void make_key(Tcl_Interp* interp, const std::string& parent, const Key& key,
-              const std::string& gap) {
+void make_key(Tcl_Interp* interp, const std::string& parent, const Key& key, const std::string& gap,
+              FocusRing& focus_ring) {
     const std::string path = parent + "." + std::string(key.name);
     run(interp, {"button", path, "-text", key.label, "-font", theme::KEY_FONT, "-command",
                  command_of(key)});
@@ -166,6 +172,7 @@ void make_key(Tcl_Interp* interp, const std::string& parent, const Key& key,
                  std::to_string(key.column), "-sticky", "nsew", "-padx", gap, "-pady", gap});
     run(interp, {path, "configure", "-bg", key.colours.background, "-fg", theme::COLOR_TEXT,
                  "-activebackground", key.colours.active});
+    focus_ring.add(path);
 }
 
 } // namespace
@@ -217,6 +224,8 @@ void CalculatorGUI::_build_ui() {
     run(interp_,
         {"button", mode_btn, "-text", "Advanced functions", "-command", "::calc::toggle_advanced"});
     run(interp_, {"pack", mode_btn, "-side", "right"});
+    focus_ring_ = std::make_unique<FocusRing>(interp_, scale_);
+    focus_ring_->add(mode_btn);
 
     display_ = std::make_unique<DisplayLabel>(interp_, display, shown_var, scale_,
                                               [this] { return std::string_view(state_.text()); });
@@ -263,6 +272,20 @@ void CalculatorGUI::build_display_menu() {
     run(interp_, {"bind", display, "<Button-3>", "tk_popup " + display_menu + " %X %Y"});
 }
 
+void CalculatorGUI::open_display_menu() {
+    // Below the display's left end, where a right-click on the display might have opened it.
+    const TclObj x = result_of(interp_, {"winfo", "rootx", display});
+    const TclObj y = result_of(interp_, {"winfo", "rooty", display});
+    const TclObj height = result_of(interp_, {"winfo", "height", display});
+    int top = 0;
+    int below = 0;
+    if (Tcl_GetIntFromObj(interp_, y.get(), &top) != TCL_OK ||
+        Tcl_GetIntFromObj(interp_, height.get(), &below) != TCL_OK) {
+        throw_tcl_failure(interp_);
+    }
+    run(interp_, {"tk_popup", display_menu, x, std::to_string(top + below)});
+}
+
 void CalculatorGUI::build_keypad() {
     run(interp_, {"frame", buttons_frame, "-bg", COLOR_BG});
     run(interp_, {"pack", buttons_frame, "-fill", "both", "-expand", "1", "-side", "left"});
@@ -271,7 +294,7 @@ void CalculatorGUI::build_keypad() {
         {"grid", "columnconfigure", buttons_frame, "0 1 2 3", "-weight", "1", "-uniform", "col"});
     run(interp_, {"grid", "rowconfigure", buttons_frame, "1 2 3 4 5", "-weight", "1"});
     for (const Key& key : KEYPAD_KEYS) {
-        make_key(interp_, buttons_frame, key, scale_.pixels_text(2));
+        make_key(interp_, buttons_frame, key, scale_.pixels_text(2), *focus_ring_);
     }
 }
 
@@ -281,7 +304,7 @@ void CalculatorGUI::build_advanced_panel() {
     run(interp_, {"grid", "columnconfigure", advanced_frame, "0", "-weight", "1"});
     run(interp_, {"grid", "rowconfigure", advanced_frame, "0 1 2 3", "-weight", "1"});
     for (const Key& key : PANEL_KEYS) {
-        make_key(interp_, advanced_frame, key, scale_.pixels_text(2));
+        make_key(interp_, advanced_frame, key, scale_.pixels_text(2), *focus_ring_);
     }
 }
 

@@ -18,6 +18,7 @@
 namespace calc {
 
 class DisplayLabel;
+class FocusRing;
 class HistoryStore;
 class HistoryWindow;
 
@@ -85,6 +86,8 @@ public:
     void keep_on_top();
     /// Closes the calculator, as the window manager's close button does.
     void close_window();
+    /// Opens the display's menu from the keyboard, below the display.
+    void open_display_menu();
     /// Replaces the display text as one step of undo, as a script or a test sets it.
     void set_display_text(std::string text);
 
@@ -140,6 +143,7 @@ private:
     /// The file of the window's state between runs, if there is a state directory.
     std::optional<std::filesystem::path> window_state_file_;
     std::unique_ptr<DisplayLabel> display_;
+    std::unique_ptr<FocusRing> focus_ring_;
 };
 
 } // namespace calc

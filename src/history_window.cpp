@@ -151,7 +151,7 @@ void HistoryWindow::build() {
         {"button", no_button, "-text", "Cancel", "-command", "::calc::history::cancel_clear"});
     show_clear_key();
 
-    run(interp_, {"scrollbar", scrollbar, "-command", list_of({list, "yview"})});
+    run(interp_, {"scrollbar", scrollbar, "-command", list_of({list, "yview"}), "-takefocus", "0"});
     run(interp_, {"listbox",
                   list,
                   "-listvariable",
@@ -199,9 +199,14 @@ void HistoryWindow::build() {
     for (const char* key : {"<Control-q>", "<Control-Q>"}) {
         run(interp_, {"bind", window, key, "::calc::close_window"});
     }
-    // On the question's keys Return answers it, and goes no further to recall an entry.
+    // On the question's keys Return answers it, and on "Clear history" asks it: either goes no
+    // further, to recall an entry.
     run(interp_, {"bind", yes_button, "<Return>", "::calc::history::confirm_clear; break"});
     run(interp_, {"bind", no_button, "<Return>", "::calc::history::cancel_clear; break"});
+    run(interp_, {"bind", clear_button, "<Return>", "::calc::history::ask_to_clear; break"});
+    // Tk walks the focus with Tab on the "all" tag, which this window leaves.
+    run(interp_, {"bind", window, "<Tab>", "tk::TabToWindow [tk_focusNext %W]"});
+    run(interp_, {"bind", window, "<<PrevWindow>>", "tk::TabToWindow [tk_focusPrev %W]"});
     take_keys_from_the_main_window();
 }
 
