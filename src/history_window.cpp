@@ -14,6 +14,8 @@ namespace {
 /// typed last, as the display shows it too.
 constexpr std::size_t LONGEST_LISTED_EXPRESSION = 200;
 constexpr std::string_view ELLIPSIS{"\u2026"};
+/// After an entry too long for the history file: it is gone at the next start.
+constexpr std::string_view NOT_KEPT_MARK{" (not kept)"};
 constexpr std::string_view LIST_FONT{"Arial 14"};
 constexpr std::string_view COLOR_LIST_SELECTED{"#a855f7"};
 
@@ -43,6 +45,9 @@ std::string history_line(const HistoryEntry& entry) {
         line = ELLIPSIS;
     }
     line.append(expression).append(" = ").append(entry.result);
+    if (!HistoryStore::will_keep(entry)) {
+        line.append(NOT_KEPT_MARK);
+    }
     return line;
 }
 
@@ -94,6 +99,8 @@ void HistoryWindow::build() {
         {"button", yes_button, "-text", "Clear", "-command", "::calc::history::confirm_clear"});
     run(interp_,
         {"button", no_button, "-text", "Cancel", "-command", "::calc::history::cancel_clear"});
+    run(interp_, {"label", not_cleared, "-text", "The history could not be cleared.", "-bg",
+                  theme::COLOR_BG, "-fg", theme::COLOR_TEXT});
     show_clear_key();
 
     run(interp_, {"scrollbar", scrollbar, "-command", list_of({list, "yview"})});
@@ -209,7 +216,7 @@ void HistoryWindow::copy_selected() {
 }
 
 void HistoryWindow::ask_to_clear() {
-    run(interp_, {"pack", "forget", clear_button});
+    run(interp_, {"pack", "forget", clear_button, not_cleared});
     run(interp_, {"pack", no_button, "-side", "right"});
     run(interp_, {"pack", yes_button, "-side", "right", "-padx", scale_.pixels_text(4)});
     run(interp_, {"pack", question, "-side", "left"});
@@ -217,8 +224,11 @@ void HistoryWindow::ask_to_clear() {
 }
 
 void HistoryWindow::confirm_clear() {
-    actions_.clear();
+    const bool cleared = actions_.clear();
     show_clear_key();
+    if (!cleared) {
+        run(interp_, {"pack", not_cleared, "-side", "left"});
+    }
     run(interp_, {"focus", list});
 }
 

@@ -22,8 +22,8 @@ public:
     struct Actions {
         /// Puts a result into the display, as right after its "=".
         std::function<void(const std::string& result)> recall;
-        /// Empties the history, in memory and on disk.
-        std::function<void()> clear;
+        /// Empties the history, in memory and on disk; false when it could not.
+        std::function<bool()> clear;
     };
 
     /// Registers the window's commands in interp; the window itself opens with open().
@@ -62,6 +62,8 @@ public:
     const std::string question{".history.bar.question"};
     const std::string yes_button{".history.bar.yes"};
     const std::string no_button{".history.bar.no"};
+    /// The line that says the history could not be cleared.
+    const std::string not_cleared{".history.bar.not_cleared"};
     /// The Tcl list the list box shows, one line per entry.
     const std::string lines_var{"::calc::history::lines"};
 
@@ -80,7 +82,8 @@ private:
     std::vector<std::string> results_;
 };
 
-/// One line of the History list: "expression = result", a long expression cut to its end.
+/// One line of the History list: "expression = result", a long expression cut to its end, and
+/// marked when the history file will not keep it.
 std::string history_line(const HistoryEntry& entry);
 
 } // namespace calc
