@@ -434,11 +434,11 @@ void DisplayState::record(Edit inverse) {
     redo_.clear();
     held_bytes_ += inverse.text.size();
     undo_.push_back(std::move(inverse));
-    // The newest step stays even alone beyond the budget: its text was on the display anyway.
-    while (undo_.size() > UNDO_STEPS || (held_bytes_ > UNDO_BYTES && undo_.size() > 1)) {
+    if (undo_.size() > UNDO_STEPS) {
         held_bytes_ -= undo_.front().text.size();
         undo_.pop_front();
     }
+    drop_steps_beyond_budget(undo_);
 }
 
 DisplayChange DisplayState::take_back(std::deque<Edit>& from, std::deque<Edit>& to) {
@@ -452,7 +452,25 @@ DisplayChange DisplayState::take_back(std::deque<Edit>& from, std::deque<Edit>& 
     Edit inverse = make(std::move(edit), change);
     held_bytes_ += inverse.text.size();
     to.push_back(std::move(inverse));
+    // Undoing a cut holds the text cut: the redo side grows as the undo side did not.
+    drop_steps_beyond_budget(to);
     return change;
+}
+
+void DisplayState::drop_steps_beyond_budget(const std::deque<Edit>& newest_side) {
+    // The steps furthest from the display go first, the undo side's before the redo side's; the
+    // step just made stays even alone beyond the budget: its text was on the display anyway.
+    const auto can_drop_from = [&](const std::deque<Edit>& side) {
+        return side.size() > (&side == &newest_side ? 1U : 0U);
+    };
+    while (held_bytes_ > UNDO_BYTES) {
+        std::deque<Edit>& side = can_drop_from(undo_) ? undo_ : redo_;
+        if (!can_drop_from(side)) {
+            return;
+        }
+        held_bytes_ -= side.front().text.size();
+        side.pop_front();
+    }
 }
 
 } // namespace calc

@@ -69,7 +69,7 @@ public:
     static constexpr std::size_t UNDO_STEPS = 1000;
     /// The bytes of text the undo and redo steps may hold together (a cleared display of a
     /// million characters holds a megabyte); the oldest steps go first beyond it, the newest never.
-    static constexpr std::size_t UNDO_BYTES = std::size_t{64} << 20;
+    static constexpr std::size_t UNDO_BYTES = std::size_t{32} << 20;
 
     /// The display text, UTF-8.
     const std::string& text() const noexcept { return text_; }
@@ -110,6 +110,8 @@ public:
     bool can_undo() const noexcept { return !undo_.empty(); }
     /// Whether redo would change anything.
     bool can_redo() const noexcept { return !redo_.empty(); }
+    /// The bytes of text the undo and redo steps hold together.
+    std::size_t held_bytes() const noexcept { return held_bytes_; }
 
 private:
     /// A change to the text that can be made again: append text, cut the last length bytes,
@@ -131,6 +133,7 @@ private:
     Edit make(Edit edit, DisplayChange& change);
     void record(Edit inverse);
     DisplayChange take_back(std::deque<Edit>& from, std::deque<Edit>& to);
+    void drop_steps_beyond_budget(const std::deque<Edit>& newest_side);
 
     std::string text_;
     std::deque<Edit> undo_;

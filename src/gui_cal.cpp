@@ -18,6 +18,7 @@
 #include <string>
 #include <tcl.h>
 #include <tk.h>
+#include <utility>
 #include <vector>
 
 namespace calc {
@@ -195,8 +196,9 @@ CalculatorGUI::CalculatorGUI(Tcl_Interp* interp, std::optional<std::filesystem::
         interp_,
         HistoryWindow::Actions{[this](const std::string& result) { recall_result(result); },
                                [this] {
-                                   history_->clear();
+                                   const bool cleared = history_->clear();
                                    history_window_->show(history_->entries());
+                                   return cleared;
                                }},
         scale_);
     run(interp_, {"wm", "title", root, "Calculator"});
@@ -470,9 +472,13 @@ void CalculatorGUI::restore_window_state() {
     if (!window_state_file_) {
         return;
     }
-    const WindowState saved = read_window_state(*window_state_file_);
+    const WindowState saved = read_window_state(*window_state_file_, report_on_stderr);
     if (saved.advanced_panel_open != advanced_visible) {
+        // Showing what was saved is no change to save: a start writes nothing.
+        const std::optional<std::filesystem::path> file =
+            std::exchange(window_state_file_, std::nullopt);
         toggle_advanced();
+        window_state_file_ = file;
     }
     set_variable(interp_, topmost_var, Tcl_NewBooleanObj(saved.keep_on_top));
     if (saved.keep_on_top) {
@@ -480,7 +486,7 @@ void CalculatorGUI::restore_window_state() {
     }
 }
 
-void CalculatorGUI::save_window_state() const {
+void CalculatorGUI::save_window_state() {
     if (!window_state_file_) {
         return;
     }
@@ -492,8 +498,13 @@ void CalculatorGUI::save_window_state() const {
     try {
         write_window_state(*window_state_file_, {advanced_visible, on_top != 0});
     } catch (const std::exception& failure) {
-        // Remembering the window is a convenience: the session goes on without it.
-        std::fprintf(stderr, "calculator: the window's state was not saved: %s\n", failure.what());
+        // Remembering the window is a convenience: the session goes on without it, and is told
+        // once, not at every toggle.
+        if (!said_state_not_saved_) {
+            std::fprintf(stderr, "calculator: the window's state was not saved: %s\n",
+                         failure.what());
+            said_state_not_saved_ = true;
+        }
     }
 }
 

@@ -130,7 +130,7 @@ private:
     /// error box, a new history entry.
     void carry_out(const std::function<DisplayOutcome()>& step);
     void restore_window_state();
-    void save_window_state() const;
+    void save_window_state();
 
     Tcl_Interp* interp_;
     /// How the window's sizes follow the desktop's resolution; read once, at construction.
@@ -142,6 +142,8 @@ private:
     std::unique_ptr<HistoryWindow> history_window_;
     /// The file of the window's state between runs, if there is a state directory.
     std::optional<std::filesystem::path> window_state_file_;
+    /// Whether the session was told that the window's state could not be saved.
+    bool said_state_not_saved_ = false;
     std::unique_ptr<DisplayLabel> display_;
     std::unique_ptr<FocusRing> focus_ring_;
 };

@@ -14,6 +14,8 @@ namespace {
 /// typed last, as the display shows it too.
 constexpr std::size_t LONGEST_LISTED_EXPRESSION = 200;
 constexpr std::string_view ELLIPSIS{"\u2026"};
+/// After an entry too long for the history file: it is gone at the next start.
+constexpr std::string_view NOT_KEPT_MARK{" (not kept)"};
 constexpr std::string_view LIST_FONT{"Arial 14"};
 constexpr std::string_view COLOR_LIST_SELECTED{"#a855f7"};
 
@@ -76,15 +78,18 @@ constexpr Command COMMANDS[] = {
 
 } // namespace
 
-std::string history_line(std::string_view expression, bool cut, std::string_view result,
-                         const LineFits& fits) {
+std::string history_line(const ListedEntry& entry, const LineFits& fits) {
+    const std::string_view expression = entry.expression;
     const auto line_keeping = [&](std::size_t characters) {
         const std::string_view end = last_characters(expression, characters);
         std::string line;
-        if (cut || end.size() < expression.size()) {
+        if (entry.cut || end.size() < expression.size()) {
             line = ELLIPSIS;
         }
-        line.append(end).append(" = ").append(result);
+        line.append(end).append(" = ").append(entry.result);
+        if (!entry.kept) {
+            line.append(NOT_KEPT_MARK);
+        }
         return line;
     };
     const std::size_t all = characters_in(expression);
@@ -149,6 +154,8 @@ void HistoryWindow::build() {
         {"button", yes_button, "-text", "Clear", "-command", "::calc::history::confirm_clear"});
     run(interp_,
         {"button", no_button, "-text", "Cancel", "-command", "::calc::history::cancel_clear"});
+    run(interp_, {"label", not_cleared, "-text", "The history could not be cleared.", "-bg",
+                  theme::COLOR_BG, "-fg", theme::COLOR_TEXT});
     show_clear_key();
 
     run(interp_, {"scrollbar", scrollbar, "-command", list_of({list, "yview"}), "-takefocus", "0"});
@@ -233,7 +240,8 @@ void HistoryWindow::show(std::span<const HistoryEntry> entries) {
     for (const HistoryEntry& entry : entries) {
         // The end of an expression is what was typed last, as the display shows it too.
         const std::string_view end = last_characters(entry.expression, LONGEST_LISTED_EXPRESSION);
-        listed_.push_back({std::string(end), end.size() < entry.expression.size(), entry.result});
+        listed_.push_back({std::string(end), end.size() < entry.expression.size(), entry.result,
+                           HistoryStore::will_keep(entry)});
     }
     listed_width_ = -1;
     relist();
@@ -263,7 +271,7 @@ void HistoryWindow::relist() {
     const auto fits = [&](std::string_view line) { return !laid_out || font.width(line) <= width; };
     TclObj lines(Tcl_NewListObj(0, nullptr));
     for (const ListedEntry& entry : listed_) {
-        const TclObj line(history_line(entry.expression, entry.cut, entry.result, fits));
+        const TclObj line(history_line(entry, fits));
         Tcl_ListObjAppendElement(nullptr, lines.get(), line.get());
     }
     set_variable(interp_, lines_var, lines.get());
@@ -318,7 +326,7 @@ void HistoryWindow::copy_selected() {
 }
 
 void HistoryWindow::ask_to_clear() {
-    run(interp_, {"pack", "forget", clear_button});
+    run(interp_, {"pack", "forget", clear_button, not_cleared});
     run(interp_, {"pack", no_button, "-side", "right"});
     run(interp_, {"pack", yes_button, "-side", "right", "-padx", scale_.pixels_text(4)});
     run(interp_, {"pack", question, "-side", "left"});
@@ -326,8 +334,11 @@ void HistoryWindow::ask_to_clear() {
 }
 
 void HistoryWindow::confirm_clear() {
-    actions_.clear();
+    const bool cleared = actions_.clear();
     show_clear_key();
+    if (!cleared) {
+        run(interp_, {"pack", not_cleared, "-side", "left"});
+    }
     run(interp_, {"focus", list});
 }
 

@@ -17,14 +17,25 @@
 
 namespace calc {
 
+/// An entry as the History lists it.
+struct ListedEntry {
+    /// The end of its expression that a line may show.
+    std::string expression;
+    /// The expression's start is left out already.
+    bool cut = false;
+    std::string result;
+    /// Whether the history file keeps the entry.
+    bool kept = true;
+};
+
 class HistoryWindow {
 public:
     /// What the window asks of the calculator.
     struct Actions {
         /// Puts a result into the display, as right after its "=".
         std::function<void(const std::string& result)> recall;
-        /// Empties the history, in memory and on disk.
-        std::function<void()> clear;
+        /// Empties the history, in memory and on disk; false when it could not.
+        std::function<bool()> clear;
     };
 
     /// Registers the window's commands in interp; the window itself opens with open().
@@ -68,6 +79,8 @@ public:
     const std::string question{".history.bar.question"};
     const std::string yes_button{".history.bar.yes"};
     const std::string no_button{".history.bar.no"};
+    /// The line that says the history could not be cleared.
+    const std::string not_cleared{".history.bar.not_cleared"};
     /// The Tcl list the list box shows, one line per entry.
     const std::string lines_var{"::calc::history::lines"};
 
@@ -82,13 +95,6 @@ private:
     Actions actions_;
     ScreenScale scale_;
     CommandSet commands_;
-    /// An entry as listed: the end of its expression that a line may show, and its result.
-    struct ListedEntry {
-        std::string expression;
-        /// The expression's start is left out already.
-        bool cut;
-        std::string result;
-    };
     /// The listed entries, in the order of the list's lines.
     std::vector<ListedEntry> listed_;
     /// The width the lines were made for; -1 before they are.
@@ -99,9 +105,8 @@ private:
 using LineFits = std::function<bool(std::string_view line)>;
 
 /// One line of the History list, "expression = result", as long as fits allows: the expression
-/// gives up characters from its start, an ellipsis in their place, and the result none. cut
-/// says the expression's start is left out already.
-std::string history_line(std::string_view expression, bool cut, std::string_view result,
-                         const LineFits& fits);
+/// gives up characters from its start, an ellipsis in their place, and the result none; an
+/// entry the history file will not keep says so after its result.
+std::string history_line(const ListedEntry& entry, const LineFits& fits);
 
 } // namespace calc

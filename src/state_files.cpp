@@ -102,7 +102,69 @@ void make_state_directory(const fs::path& directory) {
     }
 }
 
-void replace_file(const fs::path& file, std::string_view content) {
+fs::path link_target(const fs::path& file) {
+    // As many links as the system itself follows in one path.
+    constexpr int MOST_LINKS = 40;
+    fs::path target = file;
+    std::error_code error;
+    for (int link = 0; link < MOST_LINKS && fs::is_symlink(fs::symlink_status(target, error));
+         ++link) {
+        const fs::path next = fs::read_symlink(target, error);
+        if (error) {
+            break;
+        }
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
+}
+
+void remove_stale_temporaries(const fs::path& file, std::chrono::seconds age) {
+    const fs::path target = link_target(file);
+    const std::string prefix = target.filename().string() + ".";
+    constexpr std::size_t TEMPORARY_SUFFIX = 6; // mkostemp's XXXXXX
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code error;
+    for (fs::directory_iterator entry(target.parent_path(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        const bool temporary =
+            name.size() == prefix.size() + TEMPORARY_SUFFIX && name.starts_with(prefix) &&
+            name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+                                   prefix.size()) == std::string::npos;
+        std::error_code ignored;
+        if (temporary && entry->is_regular_file(ignored) &&
+            now - entry->last_write_time(ignored) > age) {
+            fs::remove(entry->path(), ignored);
+        }
+    }
+}
+
+OpenedFile open_regular_file(const fs::path& file, int flags, mode_t mode,
+                             const OpenCall& open_call) {
+    OpenedFile opened;
+    const int all_flags = flags | O_NONBLOCK | O_CLOEXEC;
+    opened.descriptor =
+        open_call ? open_call(file.c_str(), all_flags, mode) : open(file.c_str(), all_flags, mode);
+    if (opened.descriptor < 0) {
+        opened.error = errno;
+        return opened;
+    }
+    struct stat status {};
+    const bool regular = fstat(opened.descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    const int status_flags = regular ? fcntl(opened.descriptor, F_GETFL) : -1;
+    // Reads and writes of a regular file then wait as usual.
+    if (status_flags < 0 || fcntl(opened.descriptor, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+        opened.error = regular ? errno : 0;
+        opened.not_regular = !regular;
+        close(opened.descriptor);
+        opened.descriptor = -1;
+    }
+    return opened;
+}
+
+void replace_file(const fs::path& given, std::string_view content) {
+    // A link into a synced folder stays a link: the file it names is replaced, in its directory.
+    const fs::path file = link_target(given);
     std::string temporary = file.string() + ".XXXXXX";
     int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0) {
@@ -130,13 +192,19 @@ void replace_file(const fs::path& file, std::string_view content) {
     }
 }
 
-WindowState read_window_state(const fs::path& file) {
+WindowState read_window_state(const fs::path& file,
+                              const std::function<void(const std::string& line)>& report) {
     WindowState state;
     // Read with the system's calls: a file stream would cost the program the standard
     // streams' locale, in memory, at every start.
     std::vector<char> content(LARGEST_STATE_FILE);
     std::size_t length = 0;
-    const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const OpenedFile opened = open_regular_file(file, O_RDONLY, 0);
+    const int descriptor = opened.descriptor;
+    if (opened.not_regular && report) {
+        report("calculator: the window's state was not read: " + file.string() +
+               " is not a regular file\n");
+    }
     if (descriptor >= 0) {
         ssize_t got = 0;
         while (length < content.size() &&

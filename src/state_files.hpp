@@ -2,9 +2,13 @@
 // whole, and the small file of the window's own state. No toolkit code.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace calc {
 
@@ -17,8 +21,35 @@ std::optional<std::filesystem::path> state_directory();
 void make_state_directory(const std::filesystem::path& directory);
 
 /// Replaces the file's content by writing a temporary file beside it and renaming it over the
-/// file, so that a reader sees the old content or the new, whole; throws std::system_error.
+/// file, so that a reader sees the old content or the new, whole; throws std::system_error. A
+/// symbolic link stays one: its target is replaced, beside the target.
 void replace_file(const std::filesystem::path& file, std::string_view content);
+
+/// The file a path names once its symbolic links are followed, or the path itself when it is none;
+/// a link to nothing gives where its target would be.
+std::filesystem::path link_target(const std::filesystem::path& file);
+
+/// Removes the temporary files replace_file leaves beside file when it is killed (the file's name,
+/// a dot and six characters) once they are older than age, so that none is still being written.
+void remove_stale_temporaries(const std::filesystem::path& file, std::chrono::seconds age);
+
+/// open(2) as a test may stand in for it.
+using OpenCall = std::function<int(const char* path, int flags, mode_t mode)>;
+
+/// A file opened by open_regular_file.
+struct OpenedFile {
+    /// The descriptor, or -1.
+    int descriptor = -1;
+    /// open()'s errno when it failed.
+    int error = 0;
+    /// The path names a FIFO, a device or a socket, which is never opened.
+    bool not_regular = false;
+};
+
+/// Opens file as open(2) does with flags and mode, but never waits: a FIFO or a device (a
+/// terminal, a tape) would hold the program before its window, so only a regular file is taken.
+OpenedFile open_regular_file(const std::filesystem::path& file, int flags, mode_t mode,
+                             const OpenCall& open_call = {});
 
 /// What the window remembers of itself between runs.
 struct WindowState {
@@ -28,8 +59,10 @@ struct WindowState {
 };
 
 /// Reads the window state file leniently: lines it does not know are ignored, and a file that
-/// is missing or cannot be read gives the defaults. Never throws but std::bad_alloc.
-WindowState read_window_state(const std::filesystem::path& file);
+/// is missing or cannot be read gives the defaults; a path that names no regular file is told to
+/// report, one line. Never throws but std::bad_alloc.
+WindowState read_window_state(const std::filesystem::path& file,
+                              const std::function<void(const std::string& line)>& report = {});
 
 /// Writes the window state file with replace_file; throws std::system_error.
 void write_window_state(const std::filesystem::path& file, const WindowState& state);

@@ -1,5 +1,6 @@
-// The two sets of Unicode code points the engine and the display read text by: decimal
-// digits and white space, compiled in from the ICU of the build machine.
+// The sets of Unicode code points the engine, the display and the history file read text by:
+// decimal digits, white space, control and format characters, compiled in from the ICU of the
+// build machine.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +13,9 @@ int decimal_digit_value(std::int32_t code_point);
 
 /// True for a code point with the White_Space property.
 bool is_white_space(std::int32_t code_point);
+
+/// True for a control or format character (general category Cc or Cf): TAB and line ends, and
+/// the invisible marks that reorder or hide text, such as U+202E RIGHT-TO-LEFT OVERRIDE.
+bool is_control_or_format(std::int32_t code_point);
 
 } // namespace calc

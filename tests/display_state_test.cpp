@@ -284,7 +284,7 @@ TEST(Undo, KeepsTheNewestThousandSteps) {
 }
 
 TEST(Undo, DropsTheOldestStepsOnlyWhenTheirTextsPassTheBudget) {
-    // Each clear of a mebibyte display holds that text; the budget is 64 of them.
+    // Each clear of a mebibyte display holds that text; the budget is 32 of them.
     Display display;
     const std::string long_text(std::size_t{1} << 20, '1');
     const std::size_t clears = DisplayState::UNDO_BYTES / long_text.size() + 6;
@@ -295,6 +295,30 @@ TEST(Undo, DropsTheOldestStepsOnlyWhenTheirTextsPassTheBudget) {
     const std::size_t steps = display.undo_all();
     EXPECT_LT(steps, 2 * clears);
     EXPECT_GE(steps, 2 * (DisplayState::UNDO_BYTES / long_text.size()));
+}
+
+TEST(Undo, UndoAndRedoTogetherStayWithinTheBudget) {
+    // A paste's step holds nothing, but undoing it holds the pasted text for redo; and "=" on a
+    // megabyte, undone again and again, exchanges a megabyte each time.
+    Display display;
+    const std::string megabyte(std::size_t{1} << 20, '1');
+    const std::size_t pastes = DisplayState::UNDO_BYTES / megabyte.size() + 8;
+    for (std::size_t i = 0; i < pastes; ++i) {
+        display.apply(display.state.paste(megabyte).change);
+    }
+    while (display.state.can_undo()) {
+        display.apply(display.state.undo());
+        ASSERT_LE(display.state.held_bytes(), DisplayState::UNDO_BYTES);
+    }
+    EXPECT_TRUE(display.state.can_redo());
+    display.follow(display.state.set_text(megabyte + "+1"));
+    for (int i = 0; i < 20; ++i) {
+        display.apply(display.state.evaluate().change);
+        display.apply(display.state.undo());
+        ASSERT_LE(display.state.held_bytes(), DisplayState::UNDO_BYTES) << "repeat " << i;
+    }
+    EXPECT_EQ(display.state.text(), megabyte + "+1");
+    display.follow(display.state.redo());
 }
 
 TEST(Undo, OnAMillionCharacterTextEditsCostWhatTheyChange) {

@@ -18,8 +18,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <tcl.h>
 #include <tk.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -1137,6 +1139,73 @@ TEST_F(AllDay, ClearHistoryAsksFirst) {
     EXPECT_TRUE(gui->history().empty());
 }
 
+TEST_F(AllDay, AHistoryThatCannotBeClearedSaysSoAndKeepsItsList) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind root; the history store's test shows the same";
+    }
+    evaluate("7*6");
+    const std::filesystem::path file = state_home_.path() / "calculator" / "history";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    restart();
+    press_pattern("<Control-Key-h>");
+    const calc::HistoryWindow& history = gui->history_window();
+    call({history.clear_button, "invoke"});
+    call({history.yes_button, "invoke"});
+    script("update");
+    EXPECT_EQ(call({"winfo", "ismapped", history.not_cleared}), "1");
+    EXPECT_EQ(list(history_lines()), std::vector<std::string>{"7*6 = 42.0"});
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+}
+
+TEST(HistoryLine, MarksAnEntryTheHistoryFileWillNotKeep) {
+    const std::string too_long(calc::HistoryStore::LONGEST_LINE, '1');
+    const calc::LineFits any = [](std::string_view) { return true; };
+    const std::string line = calc::history_line(
+        {too_long, false, "1.0", calc::HistoryStore::will_keep({too_long, "1.0"})}, any);
+    EXPECT_TRUE(line.ends_with("1 = 1.0 (not kept)")) << line.substr(line.size() - 40);
+    EXPECT_EQ(calc::history_line(
+                  {"1+1", false, "2.0", calc::HistoryStore::will_keep({"1+1", "2.0"})}, any),
+              "1+1 = 2.0");
+}
+
+TEST_F(Window, RestoringTheWindowWritesNothingAndAStateNotSavedIsToldOnce) {
+    const std::filesystem::path state = state_home_.path() / "calculator" / "state";
+    std::ofstream(state) << "advanced_panel_open=true\n";
+    const auto inode_of = [](const std::filesystem::path& path) {
+        struct stat status {};
+        return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    const auto before = inode_of(state);
+    restart();
+    EXPECT_EQ(call({gui->mode_btn, "cget", "-text"}), "Basic functions");
+    EXPECT_EQ(inode_of(state), before) << "the restored state was written back";
+
+    // A directory in the file's place: no rename can replace it, whoever runs the test.
+    std::filesystem::remove(state);
+    std::filesystem::create_directory(state);
+    std::fflush(stderr);
+    const int saved_stderr = dup(STDERR_FILENO);
+    std::FILE* said = std::tmpfile();
+    dup2(fileno(said), STDERR_FILENO);
+    for (int toggle = 0; toggle < 3; ++toggle) {
+        call({gui->mode_btn, "invoke"});
+    }
+    std::fflush(stderr);
+    dup2(saved_stderr, STDERR_FILENO);
+    close(saved_stderr);
+    std::rewind(said);
+    std::string text;
+    for (int c = 0; (c = std::fgetc(said)) != EOF;) {
+        text += static_cast<char>(c);
+    }
+    std::fclose(said);
+    std::size_t told = 0;
+    for (std::size_t at = 0; (at = text.find("was not saved", at)) != std::string::npos; ++at) {
+        ++told;
+    }
+    EXPECT_EQ(told, 1U) << text;
+}
+
 TEST_F(AllDay, UpAndDownWalkThroughEarlierExpressions) {
     evaluate("1+2");
     evaluate("3*4");
@@ -1639,6 +1708,6 @@ TEST(HistoryLine, TheExpressionGivesUpItsStartAndTheResultNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expression);
-        EXPECT_EQ(calc::history_line(c.expression, c.cut, c.result, twelve), c.line);
+        EXPECT_EQ(calc::history_line({c.expression, c.cut, c.result, true}, twelve), c.line);
     }
 }

@@ -3,12 +3,14 @@
 #include "scratch_directory.hpp"
 #include "state_files.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace calc {
 namespace {
@@ -125,6 +127,31 @@ TEST_F(ScratchDirectory, WindowStateThatCannotBeReadGivesTheDefaults) {
     EXPECT_EQ(read_window_state(root / "missing"), WindowState{});
     fs::create_directory(root / "a directory");
     EXPECT_EQ(read_window_state(root / "a directory"), WindowState{});
+}
+
+TEST_F(ScratchDirectory, AFifoOrADeviceAsTheStateFileGivesTheDefaultsAtOnceAndSaysSo) {
+    // A read that waits fails the test by the alarm's signal rather than hanging it.
+    alarm(20);
+    ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", root / "device");
+    for (const char* name : {"fifo", "device"}) {
+        SCOPED_TRACE(name);
+        std::string said;
+        EXPECT_EQ(read_window_state(root / name, [&](const std::string& line) { said += line; }),
+                  WindowState{});
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+    alarm(0);
+}
+
+TEST_F(ScratchDirectory, AReplacedLinkStaysALinkAndItsTargetIsReplaced) {
+    fs::create_directory(root / "synced");
+    write(root / "synced" / "state", "keep_on_top=false\n");
+    fs::create_symlink("synced/state", root / "state");
+    write_window_state(root / "state", {true, true});
+    EXPECT_TRUE(fs::is_symlink(root / "state"));
+    EXPECT_EQ(read_window_state(root / "synced" / "state"), (WindowState{true, true}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "synced"), fs::directory_iterator()), 1);
 }
 
 } // namespace

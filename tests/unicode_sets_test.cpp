@@ -9,17 +9,23 @@ TEST(UnicodeSets, AgreeWithIcuOnEveryCodePoint) {
     // The tables are written from ICU at build time; the lookups must give back what it says.
     int digits = 0;
     int spaces = 0;
+    int controls_and_formats = 0;
     for (UChar32 c = 0; c <= UCHAR_MAX_VALUE; ++c) {
         const int expected = u_charType(c) == U_DECIMAL_DIGIT_NUMBER ? u_charDigitValue(c) : -1;
         ASSERT_EQ(calc::decimal_digit_value(c), expected) << "U+" << std::hex << c;
         ASSERT_EQ(calc::is_white_space(c), static_cast<bool>(u_isUWhiteSpace(c)))
             << "U+" << std::hex << c;
+        const int type = u_charType(c);
+        const bool control_or_format = type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+        ASSERT_EQ(calc::is_control_or_format(c), control_or_format) << "U+" << std::hex << c;
+        controls_and_formats += control_or_format ? 1 : 0;
         digits += expected >= 0;
         spaces += u_isUWhiteSpace(c) ? 1 : 0;
     }
     // A table cut short or never written would agree with an ICU that has none either.
     EXPECT_GE(digits, 650);
     EXPECT_GE(spaces, 25);
+    EXPECT_GE(controls_and_formats, 150);
 }
 
 TEST(UnicodeSets, KnowTheDigitsAndSpacesTheEngineMeets) {

@@ -1,6 +1,7 @@
-// Writes the Unicode decimal digits (general category Nd) and white space (White_Space) of
-// the ICU it is built with as C++ tables, for a program that then needs no ICU library at
-// run time: loading one costs half a megabyte of memory at every start, for two lookups.
+// Writes the Unicode decimal digits (general category Nd), white space (White_Space) and control
+// and format characters (Cc, Cf) of the ICU it is built with as C++ tables, for a program that then
+// needs no ICU library at run time: loading one costs half a megabyte of memory at every start, for
+// a few lookups.
 //
 //   unicode_tables OUTPUT
 #include <cstdio>
@@ -41,11 +42,11 @@ std::vector<Run> digit_runs() {
     return runs;
 }
 
-/// White_Space in ranges of consecutive code points.
-std::vector<Run> white_space_ranges() {
+/// The code points for which holds(c) is true, in ranges of consecutive code points.
+template <typename Property> std::vector<Run> ranges_where(Property holds) {
     std::vector<Run> ranges;
     for (UChar32 c = 0; c <= UCHAR_MAX_VALUE; ++c) {
-        if (!u_isUWhiteSpace(c)) {
+        if (!holds(c)) {
             continue;
         }
         if (!ranges.empty() && ranges.back().last == c - 1) {
@@ -55,6 +56,23 @@ std::vector<Run> white_space_ranges() {
         }
     }
     return ranges;
+}
+
+bool is_control_or_format(UChar32 c) {
+    const int type = u_charType(c);
+    return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+}
+
+/// A C++ table of ranges, one line each.
+std::string range_table(const char* name, const std::vector<Run>& ranges) {
+    std::string text = std::string("constexpr CodePointRange ") + name + "[] = {\n";
+    char line[64];
+    for (const Run& range : ranges) {
+        std::snprintf(line, sizeof line, "    {0x%04X, 0x%04X},\n",
+                      static_cast<unsigned>(range.first), static_cast<unsigned>(range.last));
+        text += line;
+    }
+    return text + "};\n";
 }
 
 } // namespace
@@ -79,13 +97,10 @@ int main(int argc, char** argv) {
                       run.first_value);
         text += line;
     }
-    text += "};\n\nconstexpr CodePointRange white_space_ranges[] = {\n";
-    for (const Run& range : white_space_ranges()) {
-        std::snprintf(line, sizeof line, "    {0x%04X, 0x%04X},\n",
-                      static_cast<unsigned>(range.first), static_cast<unsigned>(range.last));
-        text += line;
-    }
-    text += "};\n";
+    text += "};\n\n";
+    text += range_table("white_space_ranges",
+                        ranges_where([](UChar32 c) { return u_isUWhiteSpace(c) != 0; }));
+    text += "\n" + range_table("control_or_format_ranges", ranges_where(is_control_or_format));
 
     // Written whole under another name first: a build stopped half-way leaves no table cut short.
     const std::string partial = std::string(argv[1]) + ".partial";
