@@ -42,4 +42,8 @@ bool is_white_space(std::int32_t code_point) {
     return find_range(white_space_ranges, code_point) != nullptr;
 }
 
+bool is_currency_sign(std::int32_t code_point) {
+    return find_range(currency_sign_ranges, code_point) != nullptr;
+}
+
 } // namespace calc

@@ -1,5 +1,5 @@
-// The two sets of Unicode code points the engine and the display read text by: decimal
-// digits and white space, compiled in from the ICU of the build machine.
+// The sets of Unicode code points the engine and the display read text by: decimal digits,
+// white space and currency signs, compiled in from the ICU of the build machine.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +12,8 @@ int decimal_digit_value(std::int32_t code_point);
 
 /// True for a code point with the White_Space property.
 bool is_white_space(std::int32_t code_point);
+
+/// True for a currency sign (general category Sc).
+bool is_currency_sign(std::int32_t code_point);
 
 } // namespace calc

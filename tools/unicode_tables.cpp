@@ -1,6 +1,7 @@
-// Writes the Unicode decimal digits (general category Nd) and white space (White_Space) of
-// the ICU it is built with as C++ tables, for a program that then needs no ICU library at
-// run time: loading one costs half a megabyte of memory at every start, for two lookups.
+// Writes the Unicode decimal digits (general category Nd), white space (White_Space) and
+// currency signs (general category Sc) of the ICU it is built with as C++ tables, for a program
+// that then needs no ICU library at run time: loading one costs half a megabyte of memory at
+// every start, for three lookups.
 //
 //   unicode_tables OUTPUT
 #include <cstdio>
@@ -41,11 +42,11 @@ std::vector<Run> digit_runs() {
     return runs;
 }
 
-/// White_Space in ranges of consecutive code points.
-std::vector<Run> white_space_ranges() {
+/// The code points of a set in ranges of consecutive code points.
+std::vector<Run> ranges_of(bool (*in_set)(UChar32)) {
     std::vector<Run> ranges;
     for (UChar32 c = 0; c <= UCHAR_MAX_VALUE; ++c) {
-        if (!u_isUWhiteSpace(c)) {
+        if (!in_set(c)) {
             continue;
         }
         if (!ranges.empty() && ranges.back().last == c - 1) {
@@ -55,6 +56,26 @@ std::vector<Run> white_space_ranges() {
         }
     }
     return ranges;
+}
+
+bool is_white_space(UChar32 c) {
+    return u_isUWhiteSpace(c) != 0;
+}
+
+bool is_currency_sign(UChar32 c) {
+    return u_charType(c) == U_CURRENCY_SYMBOL;
+}
+
+/// A table of CodePointRange named name.
+std::string range_table(const char* name, const std::vector<Run>& ranges) {
+    std::string text = "\nconstexpr CodePointRange " + std::string(name) + "[] = {\n";
+    char line[64];
+    for (const Run& range : ranges) {
+        std::snprintf(line, sizeof line, "    {0x%04X, 0x%04X},\n",
+                      static_cast<unsigned>(range.first), static_cast<unsigned>(range.last));
+        text += line;
+    }
+    return text + "};\n";
 }
 
 } // namespace
@@ -79,13 +100,9 @@ int main(int argc, char** argv) {
                       run.first_value);
         text += line;
     }
-    text += "};\n\nconstexpr CodePointRange white_space_ranges[] = {\n";
-    for (const Run& range : white_space_ranges()) {
-        std::snprintf(line, sizeof line, "    {0x%04X, 0x%04X},\n",
-                      static_cast<unsigned>(range.first), static_cast<unsigned>(range.last));
-        text += line;
-    }
     text += "};\n";
+    text += range_table("white_space_ranges", ranges_of(is_white_space));
+    text += range_table("currency_sign_ranges", ranges_of(is_currency_sign));
 
     // Written whole under another name first: a build stopped half-way leaves no table cut short.
     const std::string partial = std::string(argv[1]) + ".partial";
