@@ -491,7 +491,7 @@ TEST_F(Window, TypedTextIsJudgedWholeByItsUnicodeClass) {
     const Case cases[] = {
         {"arabic-indic digit", "1", "\u0663", "U0663", "1\u0663"},
         {"devanagari digits at once", "", "\u0967\u0968", "", "\u0967\u0968"},
-        {"superscript two is refused", "1", "\u00B2", "twosuperior", "1"},
+        {"superscript two is a power", "1", "\u00B2", "twosuperior", "1^2"},
         {"digit with a letter is refused", "1", "2a", "", "1"},
         {"a run of marks goes in whole", "1", "+-", "", "1+-"},
         {"marks not in the mark set are refused", "1", "-+", "", "1"},
