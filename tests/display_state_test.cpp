@@ -652,7 +652,9 @@ TEST(Paste, SuperscriptsGoOnWithAPowerTypedJustBefore) {
     EXPECT_EQ(display.state.text(), "2^342+1^2");
 }
 
-TEST(Paste, OnAMegabyteOfNumbersTakesLittleTime) {
+// Each step of the reading is linear: a step that went quadratic would take hours here, where
+// the whole takes a tenth of a second (seconds under the sanitizers).
+TEST(Paste, OnAMegabyteOfNumbersTakesTimeLinearInTheText) {
     std::string pasted;
     for (int i = 0; i < 100'000; ++i) {
         pasted += "1 234+5.6e1-";
@@ -661,7 +663,7 @@ TEST(Paste, OnAMegabyteOfNumbersTakesLittleTime) {
     DisplayState state;
     const auto start = std::chrono::steady_clock::now();
     const PasteResult result = state.paste(pasted);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_FALSE(result.refusal);
     EXPECT_EQ(state.text().substr(0, 24), "1234+56.0-1234+56.0-1234");
 }
