@@ -155,6 +155,17 @@ protected:
 
     void set_display(const std::string& text) { gui->set_display_text(text); }
 
+    /// Answers the next message box with OK once it is up, after noting its title, message and
+    /// icon in ::title, ::message and ::icon; ::title stays empty until one comes.
+    void answer_next_box() {
+        script("set ::title {}; after 10 {::when_box {"
+               "  set ::title [wm title .__tk__messagebox];"
+               "  set ::message [.__tk__messagebox.msg cget -text];"
+               "  set ::icon [.__tk__messagebox.bitmap cget -image];"
+               "  .__tk__messagebox.ok invoke"
+               "}}");
+    }
+
     /// Toplevel windows other than the main window (an error box, Tk's error dialog).
     std::string other_toplevels() {
         return script("lmap w [winfo children .] {"
@@ -549,12 +560,7 @@ TEST_F(Window, CalculationErrorOpensTheBoxAndKeepsTheDisplay) {
         SCOPED_TRACE(c.display);
         ASSERT_TRUE(c.message.find(": ") != std::string::npos) << c.message;
         set_display(c.display);
-        script("after 10 {::when_box {"
-               "  set ::title [wm title .__tk__messagebox];"
-               "  set ::message [.__tk__messagebox.msg cget -text];"
-               "  set ::icon [.__tk__messagebox.bitmap cget -image];"
-               "  .__tk__messagebox.ok invoke"
-               "}}");
+        answer_next_box();
         click("=");
         EXPECT_EQ(call({"set", "::title"}), "Calculation error");
         EXPECT_EQ(call({"set", "::message"}), c.message);
@@ -902,9 +908,7 @@ TEST_F(Clipboard, CtrlVTypesAnotherClientsTextThroughTheKeyMap) {
         SCOPED_TRACE(c.name);
         set_display(c.display);
         offer_from_outside(c.pasted);
-        script("set ::title {}; after 10 {::when_box {"
-               "  set ::title [wm title .__tk__messagebox]; .__tk__messagebox.ok invoke"
-               "}}");
+        answer_next_box();
         press_pattern("<Control-Key-v>");
         script("after cancel [after info]");
         EXPECT_EQ(gui->display_text(), c.result);
@@ -919,12 +923,7 @@ TEST_F(Clipboard, CtrlVTypesAnotherClientsTextThroughTheKeyMap) {
 TEST_F(Clipboard, ARefusedPasteSaysWhyInThePasteBoxAndLeavesTheDisplay) {
     set_display("12+");
     offer_from_outside("3*-4");
-    script("after 10 {::when_box {"
-           "  set ::title [wm title .__tk__messagebox];"
-           "  set ::message [.__tk__messagebox.msg cget -text];"
-           "  set ::icon [.__tk__messagebox.bitmap cget -image];"
-           "  .__tk__messagebox.ok invoke"
-           "}}");
+    answer_next_box();
     press_pattern("<Control-Key-v>");
     EXPECT_EQ(call({"set", "::title"}), "Paste");
     EXPECT_EQ(call({"set", "::message"}),
