@@ -7,6 +7,10 @@
 #include "unicode_sets.hpp"
 #include "utf8_text.hpp"
 
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace calc {
@@ -19,11 +23,11 @@ constexpr std::string_view KEYBOARD_MARKS = "+-*/!^C.";
 
 /// The keys that act by their keysym name, when they type nothing.
 constexpr std::pair<std::string_view, KeyCommand> NAMED_KEYS[] = {
-    {"Return", KeyCommand::evaluate},       {"KP_Enter", KeyCommand::evaluate},
-    {"BackSpace", KeyCommand::backspace},   {"Delete", KeyCommand::backspace},
-    {"Escape", KeyCommand::clear},          {"Up", KeyCommand::recall_previous},
-    {"KP_Up", KeyCommand::recall_previous}, {"Down", KeyCommand::recall_next},
-    {"KP_Down", KeyCommand::recall_next},
+    {"Return", KeyCommand::evaluate},     {"KP_Enter", KeyCommand::evaluate},
+    {"BackSpace", KeyCommand::backspace}, {"Delete", KeyCommand::backspace},
+    {"KP_Delete", KeyCommand::backspace}, {"Escape", KeyCommand::clear},
+    {"Up", KeyCommand::recall_previous},  {"KP_Up", KeyCommand::recall_previous},
+    {"Down", KeyCommand::recall_next},    {"KP_Down", KeyCommand::recall_next},
 };
 
 bool is_decimal_digit(UChar32 code_point) {
@@ -56,9 +60,10 @@ std::string_view key_for(std::string_view character) {
         {"\u2219", "*"},
         {"\u00F7", "/"},
         {"\u2215", "/"},
-        // The Arabic decimal separator is a decimal mark and nothing else; dropped, it would
-        // make 1.5 fifteen.
+        // The decimal points of scripts whose digits the display takes are decimal marks and
+        // nothing else: the Arabic decimal separator and the full-width full stop.
         {"\u066B", "."},
+        {"\uFF0E", "."},
     };
     for (const auto& [mark, key] : MARKS) {
         if (character == mark) {
@@ -134,16 +139,24 @@ private:
     std::string_view text_;
 };
 
+/// A separator or comma between two groups of digits.
+struct Joint {
+    std::size_t start;
+    std::size_t end;
+    bool comma;
+};
+
 /// One number of a pasted text: groups of digits joined by separators or commas, then perhaps
 /// a "." and a decimal part.
 struct Numeral {
     std::size_t end = 0;
-    std::vector<std::size_t> commas;
+    std::vector<Joint> joints;
+    std::size_t commas = 0;
     bool whole_groups = true;
     bool decimal_part = false;
     bool comma_after_decimal_part = false;
 
-    bool commas_group() const { return whole_groups && (commas.size() >= 2 || decimal_part); }
+    bool commas_group() const { return whole_groups && (commas >= 2 || decimal_part); }
 };
 
 /// Reads the numeral from start, a digit. A comma followed by a digit belongs to it whatever
@@ -166,9 +179,8 @@ Numeral read_numeral(const PieceReader& reader, std::size_t start, bool after_po
             if (joint == Piece::separator && count != 3) {
                 break;
             }
-            if (joint == Piece::comma) {
-                numeral.commas.push_back(position);
-            }
+            numeral.joints.push_back({position, group_start, joint == Piece::comma});
+            numeral.commas += joint == Piece::comma ? 1 : 0;
             numeral.whole_groups = numeral.whole_groups && count == 3;
             position = group_end;
         }
@@ -187,9 +199,10 @@ Numeral read_numeral(const PieceReader& reader, std::size_t start, bool after_po
     return numeral;
 }
 
-/// Leaves out the grouping commas of each number, or refuses the text when a comma may be a
-/// decimal mark. The other separators fall to the key map's typing test either way.
-std::optional<std::string> without_grouping_commas(std::string_view text) {
+/// Leaves out the separators of each number whose groups are whole groups of three, or
+/// refuses the text when a comma may be a decimal mark. Any other separator stays, to be
+/// refused with the text: "12 34" may be one number or two.
+std::optional<std::string> without_group_separators(std::string_view text) {
     const PieceReader reader(text);
     std::string kept;
     kept.reserve(text.size());
@@ -204,19 +217,288 @@ std::optional<std::string> without_grouping_commas(std::string_view text) {
             continue;
         }
         const Numeral numeral = read_numeral(reader, position, after_point);
-        if (numeral.comma_after_decimal_part ||
-            (!numeral.commas.empty() && !numeral.commas_group())) {
+        if (numeral.comma_after_decimal_part || (numeral.commas > 0 && !numeral.commas_group())) {
             return std::nullopt;
         }
-        for (const std::size_t comma : numeral.commas) {
-            kept.append(text.substr(position, comma - position));
-            position = comma + 1;
+        if (numeral.whole_groups) {
+            for (const Joint& joint : numeral.joints) {
+                kept.append(text.substr(position, joint.start - position));
+                position = joint.end;
+            }
         }
         kept.append(text.substr(position, numeral.end - position));
         position = numeral.end;
         after_point = false;
     }
     return kept;
+}
+
+UChar32 code_point_of(std::string_view character) {
+    std::int32_t i = 0;
+    return next_code_point(character, i);
+}
+
+bool is_decimal_digit_at(std::string_view text, std::size_t position) {
+    return position < text.size() && is_decimal_digit(code_point_of(text.substr(
+                                         position, character_end(text, position) - position)));
+}
+
+/// Whether a number starts at position: a digit, or a point and a digit.
+bool starts_number(std::string_view text, std::size_t position) {
+    return is_decimal_digit_at(text, position) ||
+           (position < text.size() && text[position] == '.' &&
+            is_decimal_digit_at(text, position + 1));
+}
+
+bool ends_with_decimal_digit(std::string_view text) {
+    return is_decimal_digit_text(last_characters(text, 1));
+}
+
+std::size_t white_space_end(std::string_view text, std::size_t position) {
+    while (position < text.size() && is_white_space(code_point_of(text.substr(
+                                         position, character_end(text, position) - position)))) {
+        position = character_end(text, position);
+    }
+    return position;
+}
+
+std::size_t trailing_white_space_start(std::string_view text) {
+    while (!text.empty() && is_white_space(code_point_of(last_characters(text, 1)))) {
+        text.remove_suffix(last_characters(text, 1).size());
+    }
+    return text.size();
+}
+
+/// Leaves out each currency sign next to a number ("$1,234.50", "12 €"), with the white space
+/// between them; a sign next to no number stays, to be refused with the text.
+std::string without_currency_signs(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = character_end(text, start);
+        const std::string_view character = text.substr(start, end - start);
+        start = end;
+        if (is_currency_sign(code_point_of(character))) {
+            const std::size_t after = white_space_end(text, end);
+            if (starts_number(text, after)) {
+                start = after;
+                continue;
+            }
+            const std::size_t before = trailing_white_space_start(kept);
+            if (ends_with_decimal_digit(std::string_view(kept).substr(0, before))) {
+                kept.resize(before);
+                continue;
+            }
+        }
+        kept.append(character);
+    }
+    return kept;
+}
+
+bool is_ascii_digit(char byte) {
+    return byte >= '0' && byte <= '9';
+}
+
+std::size_t ascii_digits_end(std::string_view text, std::size_t position) {
+    while (position < text.size() && is_ascii_digit(text[position])) {
+        ++position;
+    }
+    return position;
+}
+
+/// The end of the exponent ("e", perhaps a sign, digits) that starts at position, or position.
+std::size_t exponent_end(std::string_view text, std::size_t position) {
+    if (position >= text.size() || (text[position] != 'e' && text[position] != 'E')) {
+        return position;
+    }
+    std::size_t digits = position + 1;
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) {
+        ++digits;
+    }
+    const std::size_t end = ascii_digits_end(text, digits);
+    return end > digits ? end : position;
+}
+
+/// A finite double in plain decimal notation, to the last digit of its shortest round-trip
+/// text, and with a point: the display reads "1e+16" back as the same double, not an integer.
+std::string plain_decimal(double value) {
+    char scientific[32];
+    const std::to_chars_result written = std::to_chars(scientific, scientific + sizeof scientific,
+                                                       value, std::chars_format::scientific);
+    const std::string_view text(scientific, static_cast<std::size_t>(written.ptr - scientific));
+    const std::size_t e = text.find('e');
+    std::string digits(text.substr(0, 1));
+    if (e > 1) {
+        digits.append(text.substr(2, e - 2));
+    }
+    const std::size_t exponent_start = e + (text[e + 1] == '+' ? 2 : 1);
+    int exponent = 0;
+    std::from_chars(text.data() + exponent_start, text.data() + text.size(), exponent);
+    // The digits are d.ddd times ten to the exponent: this many of them stand before the point.
+    const long whole = static_cast<long>(exponent) + 1;
+    const auto size = static_cast<long>(digits.size());
+    if (whole <= 0) {
+        return "0." + std::string(static_cast<std::size_t>(-whole), '0') + digits;
+    }
+    if (whole >= size) {
+        return digits + std::string(static_cast<std::size_t>(whole - size), '0') + ".0";
+    }
+    const auto point = static_cast<std::size_t>(whole);
+    return digits.substr(0, point) + "." + digits.substr(point);
+}
+
+/// What a paste reads before it is typed, or why it is refused.
+struct PasteReading {
+    std::string text;
+    std::optional<std::string> refusal;
+};
+
+/// Writes each number in exponent notation ("1e+16", "1.5e3") as the same double in plain
+/// decimal notation, which the keys can type; refuses a number beyond the double's range.
+PasteReading with_exponents_written_out(std::string_view text) {
+    PasteReading reading;
+    reading.text.reserve(text.size());
+    for (std::size_t position = 0; position < text.size();) {
+        const bool number_starts =
+            (is_ascii_digit(text[position]) ||
+             (text[position] == '.' && position + 1 < text.size() &&
+              is_ascii_digit(text[position + 1]))) &&
+            (position == 0 || (!is_ascii_digit(text[position - 1]) && text[position - 1] != '.'));
+        if (!number_starts) {
+            reading.text.push_back(text[position]);
+            ++position;
+            continue;
+        }
+        std::size_t mantissa_end = ascii_digits_end(text, position);
+        if (mantissa_end < text.size() && text[mantissa_end] == '.') {
+            mantissa_end = ascii_digits_end(text, mantissa_end + 1);
+        }
+        const std::size_t end = exponent_end(text, mantissa_end);
+        const std::string_view number = text.substr(position, end - position);
+        position = end;
+        if (end == mantissa_end) {
+            reading.text.append(number);
+            continue;
+        }
+        double value = 0;
+        const std::from_chars_result read =
+            std::from_chars(number.data(), number.data() + number.size(), value);
+        if (read.ec != std::errc() || !std::isfinite(value)) {
+            reading.refusal = "The number \u201C" + std::string(number) +
+                              "\u201D on the clipboard is beyond the range of the calculator's "
+                              "numbers.";
+            return reading;
+        }
+        reading.text.append(plain_decimal(value));
+    }
+    return reading;
+}
+
+constexpr std::string_view COMMA_MAY_BE_DECIMAL_MARK{
+    "The number on the clipboard was not pasted, as its comma could be a decimal mark."};
+
+/// Pasted text made ready to be typed, a step at a time: typographic marks read as the keys
+/// they stand for, the separators of groups of three dropped (or the text refused when a comma
+/// may be a decimal mark), white space at the ends and currency signs next to a number dropped,
+/// exponent notation written out.
+PasteReading paste_ready_text(std::string_view pasted, bool& comma_may_be_decimal_mark) {
+    const std::optional<std::string> grouped = without_group_separators(with_marks_as_keys(pasted));
+    comma_may_be_decimal_mark = !grouped;
+    if (!grouped) {
+        return {{}, std::string(COMMA_MAY_BE_DECIMAL_MARK)};
+    }
+    return with_exponents_written_out(without_currency_signs(strip_white_space(*grouped)));
+}
+
+/// The digit a superscript digit stands for, or 0 for any other code point.
+char superscript_digit(UChar32 code_point) {
+    switch (code_point) {
+    case 0x00B9:
+        return '1';
+    case 0x00B2:
+        return '2';
+    case 0x00B3:
+        return '3';
+    default:
+        // U+2071 to U+2073 are no digits: a letter and two unassigned code points.
+        if (code_point == 0x2070 || (code_point >= 0x2074 && code_point <= 0x2079)) {
+            return static_cast<char>('0' + (code_point - 0x2070));
+        }
+        return 0;
+    }
+}
+
+bool is_superscript_text(std::string_view text) {
+    return !text.empty() && for_each_code_point(text, [](UChar32 code_point, std::string_view) {
+        return superscript_digit(code_point) != 0;
+    });
+}
+
+/// The root mark as the advanced panel's key types it.
+constexpr std::string_view ROOT_KEY = unar_oper[0];
+
+/// Whether a key or the advanced panel types character.
+bool is_typable(std::string_view character) {
+    return types_into_display(character) || character == ROOT_KEY;
+}
+
+/// Whether a point typed after text stands where a number's whole part belongs: at the start,
+/// or after a mark that takes an operand after it.
+bool wants_whole_part(std::string_view text) {
+    const std::string_view last = last_characters(text, 1);
+    return last.empty() || last == ROOT_KEY ||
+           (last.size() == 1 && std::string_view("+-*/^C").find(last) != std::string_view::npos);
+}
+
+/// The zero of the script of the digit that starts text: Unicode encodes each script's decimal
+/// digits from zero to nine in a row.
+std::string_view zero_of_script(std::string_view text, char (&zero)[U8_MAX_LENGTH]) {
+    const UChar32 digit = code_point_of(text.substr(0, character_end(text, 0)));
+    std::int32_t length = 0;
+    // A digit's zero is a digit too, and four bytes hold any code point.
+    U8_APPEND_UNSAFE(reinterpret_cast<std::uint8_t*>(zero), length,
+                     digit - decimal_digit_value(digit));
+    return {zero, static_cast<std::size_t>(length)};
+}
+
+/// The sentence of a refusal of character, at position of text, which no key types.
+std::string untypable_sentence(std::string_view text, std::size_t position,
+                               std::string_view character) {
+    const std::string_view rest = text.substr(position);
+    double value = 0;
+    const std::from_chars_result read =
+        std::from_chars(rest.data(), rest.data() + rest.size(), value);
+    const bool word_ends = read.ptr == rest.data() + rest.size() ||
+                           !std::isalnum(static_cast<unsigned char>(*read.ptr));
+    if (read.ec == std::errc() && !std::isfinite(value) && word_ends) {
+        return "The text on the clipboard has \u201C" +
+               std::string(rest.substr(0, static_cast<std::size_t>(read.ptr - rest.data()))) +
+               "\u201D, which is not a number the calculator can calculate with.";
+    }
+    const UChar32 code_point = code_point_of(character);
+    if (code_point == '\t') {
+        return "The text on the clipboard has a tab, which the calculator cannot type.";
+    }
+    if (code_point == '\n' || code_point == '\r' || code_point == 0x0B || code_point == 0x0C ||
+        code_point == 0x85 || code_point == 0x2028 || code_point == 0x2029) {
+        return "The text on the clipboard has a line break, which the calculator cannot type.";
+    }
+    if (is_white_space(code_point)) {
+        return "The text on the clipboard has a space, which the calculator cannot type.";
+    }
+    if (code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F)) {
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code_point));
+        return "The text on the clipboard has a character the calculator cannot type: " +
+               std::string(name) + ".";
+    }
+    return "The text on the clipboard has a character the calculator cannot type: \u201C" +
+           std::string(character) + "\u201D.";
+}
+
+std::string misplaced_sentence(std::string_view character) {
+    return "The text on the clipboard has \u201C" + std::string(character) +
+           "\u201D where the calculator cannot type it.";
 }
 
 } // namespace
@@ -233,9 +515,19 @@ bool accepts(std::string_view text, std::string_view symbol) {
     return text.empty() ? symbol == "-" : !ends_with_restricted_symbol(text);
 }
 
-KeyAction map_key(std::string_view text, std::string_view keysym) noexcept {
+KeyAction map_key(std::string_view text, std::string_view keysym,
+                  bool comma_is_decimal_mark) noexcept {
+    // The keypad's decimal key types the decimal point whatever the layout gives it: a German
+    // keypad sends KP_Separator with ",".
+    if (keysym == "KP_Decimal" || keysym == "KP_Separator" ||
+        (comma_is_decimal_mark && text == ",")) {
+        return {KeyCommand::type, "."};
+    }
     if (types_into_display(text)) {
         return {KeyCommand::type, text};
+    }
+    if (is_superscript_text(text)) {
+        return {KeyCommand::power, text};
     }
     for (const auto& [name, command] : NAMED_KEYS) {
         if (keysym == name) {
@@ -243,10 +535,6 @@ KeyAction map_key(std::string_view text, std::string_view keysym) noexcept {
         }
     }
     return {};
-}
-
-std::optional<std::string> paste_ready_text(std::string_view pasted) {
-    return without_grouping_commas(with_marks_as_keys(pasted));
 }
 
 DisplayChange DisplayState::append_symbol(std::string_view symbol) {
@@ -280,12 +568,18 @@ DisplayChange DisplayState::clear() {
 
 DisplayOutcome DisplayState::press_key(std::string_view text, std::string_view keysym,
                                        const std::vector<HistoryEntry>& history) {
-    const KeyAction action = map_key(text, keysym);
+    const KeyAction action = map_key(text, keysym, comma_is_decimal_mark_);
+    // Only superscript digits typed one after another make one power.
+    if (action.command != KeyCommand::none && action.command != KeyCommand::power) {
+        power_mark_ = std::string::npos;
+    }
     switch (action.command) {
     case KeyCommand::none:
         break;
     case KeyCommand::type:
         return {append_symbol(action.text), std::nullopt, std::nullopt};
+    case KeyCommand::power:
+        return {type_power(action.text), std::nullopt, std::nullopt};
     case KeyCommand::evaluate:
         return evaluate();
     case KeyCommand::backspace:
@@ -316,21 +610,73 @@ DisplayOutcome DisplayState::evaluate() {
 
 PasteResult DisplayState::paste(std::string_view pasted) {
     walk_.reset();
-    const std::optional<std::string> keys = paste_ready_text(pasted);
-    if (!keys) {
-        return {{}, true};
+    bool comma_may_be_decimal_mark = false;
+    PasteReading reading = paste_ready_text(pasted, comma_may_be_decimal_mark);
+    if (reading.refusal) {
+        return {{}, comma_may_be_decimal_mark, std::move(reading.refusal)};
     }
     const std::size_t size = text_.size();
+    if (std::optional<std::string> refusal = type_whole(reading.text)) {
+        return {{}, false, std::move(refusal)};
+    }
+    return {appended_since(size), false, std::nullopt};
+}
+
+DisplayChange DisplayState::type_power(std::string_view superscripts) {
+    walk_.reset();
+    const std::size_t size = text_.size();
+    if (type_whole(superscripts)) {
+        return {};
+    }
+    return appended_since(size);
+}
+
+std::optional<std::string> DisplayState::type_whole(std::string_view keys) {
+    static constexpr std::string_view DIGITS = "0123456789";
+    const std::size_t size = text_.size();
+    bool in_power = continues_power();
+    std::size_t power_mark = power_mark_;
     // Typed one by one onto the display itself: the rule sees each character after the last.
-    for (std::size_t start = 0; start < keys->size();) {
-        const std::size_t end = character_end(*keys, start);
-        const std::string_view character = std::string_view(*keys).substr(start, end - start);
-        if (types_into_display(character) && accepts(text_, character)) {
-            text_.append(character);
+    for (std::size_t start = 0; start < keys.size();) {
+        const std::size_t end = character_end(keys, start);
+        const std::string_view character = keys.substr(start, end - start);
+        const char exponent_digit = superscript_digit(code_point_of(character));
+        std::string_view before;
+        std::string_view key = character;
+        char zero[U8_MAX_LENGTH];
+        if (exponent_digit != 0) {
+            key = DIGITS.substr(static_cast<std::size_t>(exponent_digit - '0'), 1);
+            if (!in_power) {
+                before = "^";
+                power_mark = text_.size();
+            }
+        } else if (character == "." && is_decimal_digit_at(keys, end) && wants_whole_part(text_)) {
+            before = zero_of_script(keys.substr(end), zero);
+        }
+        in_power = exponent_digit != 0;
+        for (const std::string_view piece : {before, key}) {
+            if (piece.empty()) {
+                continue;
+            }
+            if (!is_typable(piece) || !accepts(text_, piece)) {
+                text_.resize(size);
+                return is_typable(piece) ? misplaced_sentence(character)
+                                         : untypable_sentence(keys, start, character);
+            }
+            text_.append(piece);
         }
         start = end;
     }
-    return {appended_since(size), false};
+    power_mark_ = in_power ? power_mark : std::string::npos;
+    return std::nullopt;
+}
+
+bool DisplayState::continues_power() const noexcept {
+    if (power_mark_ >= text_.size() || text_[power_mark_] != '^') {
+        return false;
+    }
+    const std::string_view exponent = std::string_view(text_).substr(power_mark_ + 1);
+    return !exponent.empty() && ascii_digits_end(exponent, 0) == exponent.size();
 }
 
 DisplayChange DisplayState::show_result(std::string_view result) {

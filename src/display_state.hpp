@@ -1,5 +1,5 @@
 // The display's state apart from the toolkit: its text, the editing rule, the key map, undo and
-// redo, the walk through earlier expressions and the filtering of pasted text. The window
+// redo, the walk through earlier expressions and the reading of pasted text. The window
 // forwards key presses and button clicks here and shows the text; nothing here draws.
 #pragma once
 
@@ -21,21 +21,30 @@ bool types_into_display(std::string_view text);
 bool accepts(std::string_view text, std::string_view symbol);
 
 /// What a key press asks of the display.
-enum class KeyCommand { none, type, evaluate, backspace, clear, recall_previous, recall_next };
+enum class KeyCommand {
+    none,
+    type,
+    power,
+    evaluate,
+    backspace,
+    clear,
+    recall_previous,
+    recall_next
+};
 
-/// A key press's command; for KeyCommand::type, text is what it types.
+/// A key press's command; for KeyCommand::type, text is what it types, and for
+/// KeyCommand::power the superscript digits it types as a power.
 struct KeyAction {
     KeyCommand command = KeyCommand::none;
     std::string_view text;
     bool operator==(const KeyAction&) const = default;
 };
 
-/// The key map: the text a key types and its keysym name decide, the typing test first.
-KeyAction map_key(std::string_view text, std::string_view keysym) noexcept;
-
-/// Pasted text made ready to be typed: typographic marks read as the keys they stand for,
-/// commas dropped where they group thousands; nothing when a comma is or may be a decimal mark.
-std::optional<std::string> paste_ready_text(std::string_view pasted);
+/// The key map: the text a key types and its keysym name decide, the keypad's decimal key
+/// first, then the typing test. Where the user writes decimals with a comma, a typed "," is
+/// the decimal point.
+KeyAction map_key(std::string_view text, std::string_view keysym,
+                  bool comma_is_decimal_mark = false) noexcept;
 
 /// How one call changed the display text, so that a copy elsewhere can follow cheaply.
 struct DisplayChange {
@@ -47,11 +56,12 @@ struct DisplayChange {
     std::size_t size = 0;
 };
 
-/// What a paste did; a refused paste changes nothing.
+/// What a paste did; a refused paste changes nothing and says why in one sentence.
 struct PasteResult {
     DisplayChange change;
     /// The text was refused because a comma in it is or may be a decimal mark.
     bool comma_may_be_decimal_mark = false;
+    std::optional<std::string> refusal;
 };
 
 /// What a key press or "=" asks of the window: the change to show, and after "=" the new history
@@ -74,6 +84,9 @@ public:
     /// The display text, UTF-8.
     const std::string& text() const noexcept { return text_; }
 
+    /// Whether a typed "," is the decimal point, as where the user writes decimals with a comma.
+    void set_comma_is_decimal_mark(bool comma) noexcept { comma_is_decimal_mark_ = comma; }
+
     /// Does what a key press asks, by the key map of the text it types and its keysym name;
     /// history is what the walk through earlier expressions steps through. Lets an
     /// ArithmeticFailure of "=" through, as evaluate does.
@@ -89,7 +102,10 @@ public:
     /// Evaluates the text as evaluate_display_text does; a result replaces the text. Lets an
     /// ArithmeticFailure through with the text unchanged.
     DisplayOutcome evaluate();
-    /// Types pasted text as the keys would, after paste_ready_text, as one step.
+    /// Types pasted text as one step, if every character of it goes into the display as it
+    /// stands, once typographic marks, group separators, currency signs, white space at the
+    /// ends and exponent notation are read as the keys would type the same number; otherwise
+    /// changes nothing and says why.
     PasteResult paste(std::string_view pasted);
     /// Shows a result as right after its "=" (a recall from the history list).
     DisplayChange show_result(std::string_view result);
@@ -128,6 +144,10 @@ private:
         std::string typed;
     };
 
+    DisplayChange type_power(std::string_view superscripts);
+    std::optional<std::string> type_whole(std::string_view keys);
+    bool continues_power() const noexcept;
+
     DisplayChange replace_text(std::string text);
     DisplayChange appended_since(std::size_t size);
     Edit make(Edit edit, DisplayChange& change);
@@ -140,6 +160,10 @@ private:
     std::deque<Edit> redo_;
     std::size_t held_bytes_ = 0;
     std::optional<Walk> walk_;
+    bool comma_is_decimal_mark_ = false;
+    /// Where the "^" of a power typed as superscript digits stands, while the text ends in it:
+    /// the next superscript digit goes on with the same power.
+    std::size_t power_mark_ = std::string::npos;
 };
 
 } // namespace calc

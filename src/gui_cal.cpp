@@ -9,6 +9,7 @@
 #include "focus_ring.hpp"
 #include "history_store.hpp"
 #include "history_window.hpp"
+#include "locale_decimal_mark.hpp"
 #include "state_files.hpp"
 
 #include <cstdio>
@@ -69,9 +70,8 @@ void report_on_stderr(const std::string& line) {
     std::fputs(line.c_str(), stderr);
 }
 
-/// Messages of the "Paste" box.
-constexpr std::string_view COMMA_MAY_BE_DECIMAL_MARK{
-    "The number on the clipboard was not pasted, as its comma could be a decimal mark."};
+/// The message of the "Paste" box that the display state cannot know: the others are its
+/// refusals.
 constexpr std::string_view CLIPBOARD_TOO_LONG{"The text on the clipboard is too long to paste."};
 
 /// Keys that a press on the "all" tag hands to their command after the key map, which drops
@@ -182,6 +182,8 @@ CalculatorGUI::CalculatorGUI(Tcl_Interp* interp) : CalculatorGUI(interp, state_d
 
 CalculatorGUI::CalculatorGUI(Tcl_Interp* interp, std::optional<std::filesystem::path> directory)
     : interp_(interp), commands_(interp, COMMANDS, this) {
+    // Read once: the user's LC_NUMERIC, without switching the program's own locale.
+    state_.set_comma_is_decimal_mark(locale_writes_decimal_comma(""));
     const Tk_Window main = Tk_MainWindow(interp_);
     if (main == nullptr) {
         throw std::logic_error("the interpreter has no Tk main window");
@@ -428,8 +430,8 @@ void CalculatorGUI::paste_clipboard() {
         show_paste_box(CLIPBOARD_TOO_LONG);
         return;
     }
-    if (result.comma_may_be_decimal_mark) {
-        show_paste_box(COMMA_MAY_BE_DECIMAL_MARK);
+    if (result.refusal) {
+        show_paste_box(*result.refusal);
         return;
     }
     show(result.change);

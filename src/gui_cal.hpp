@@ -69,9 +69,10 @@ public:
     void toggle_advanced();
     /// Puts the display text on the CLIPBOARD.
     void copy_display();
-    /// Types the CLIPBOARD's text through the key map, one character at a time, and shows
-    /// the outcome at once; changes nothing when there is no text to paste, and says why in a
-    /// box when a comma may be a decimal mark or the text is too long to take.
+    /// Types the CLIPBOARD's text as the keys would, and shows the outcome at once; changes
+    /// nothing when there is no text to paste, and says why in a box when the text cannot be
+    /// typed as it stands (a comma that may be a decimal mark, a character no key types, a mark
+    /// where none may stand) or is too long to take.
     void paste_clipboard();
     /// Takes the display back one step.
     void undo();

@@ -46,4 +46,8 @@ bool is_control_or_format(std::int32_t code_point) {
     return find_range(control_or_format_ranges, code_point) != nullptr;
 }
 
+bool is_currency_sign(std::int32_t code_point) {
+    return find_range(currency_sign_ranges, code_point) != nullptr;
+}
+
 } // namespace calc

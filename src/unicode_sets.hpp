@@ -1,6 +1,6 @@
 // The sets of Unicode code points the engine, the display and the history file read text by:
-// decimal digits, white space, control and format characters, compiled in from the ICU of the
-// build machine.
+// decimal digits, white space, currency signs, control and format characters, compiled in from
+// the ICU of the build machine.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +17,8 @@ bool is_white_space(std::int32_t code_point);
 /// True for a control or format character (general category Cc or Cf): TAB and line ends, and
 /// the invisible marks that reorder or hide text, such as U+202E RIGHT-TO-LEFT OVERRIDE.
 bool is_control_or_format(std::int32_t code_point);
+
+/// True for a currency sign (general category Sc).
+bool is_currency_sign(std::int32_t code_point);
 
 } // namespace calc

@@ -92,16 +92,16 @@ wait_for_report '"42.0^1024"'
 clipboard() { timeout 10 xclip -selection clipboard -o 2>/dev/null || true; }
 xdotool key --delay 20 Escape 1 2 plus 3 ctrl+c
 [ "$(clipboard)" = "12+3" ] || fail "Ctrl+C did not copy \"12+3\" (got \"$(clipboard)\")"
-# xclip serves "+5++6" until the calculator takes the CLIPBOARD back with its next copy.
-printf '+5++6' | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
+# xclip serves "5×2+1" until the calculator takes the CLIPBOARD back with its next copy.
+printf '5\xc3\x972+1' | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
 clip_pid=$!
 for _ in $(seq 100); do
-    [ "$(clipboard)" = "+5++6" ] && break
+    [ "$(clipboard)" = "$(printf '5\xc3\x972+1')" ] && break
     sleep 0.1
 done
-# The paste goes through the key map, which drops the refused marks; Ctrl+Shift+C copies.
+# The paste reads "×" as the key it stands for; Ctrl+Shift+C copies.
 xdotool key --delay 20 Escape ctrl+v ctrl+shift+c
-[ "$(clipboard)" = "5+6" ] || fail "Ctrl+V of \"+5++6\" did not give \"5+6\" (got \"$(clipboard)\")"
+[ "$(clipboard)" = "5*2+1" ] || fail "Ctrl+V of \"5×2+1\" did not give \"5*2+1\" (got \"$(clipboard)\")"
 xdotool key --delay 20 Return asciicircum 1 0 2 4 Return
 wait_for_report '"11.0^1024"'
 
@@ -137,7 +137,7 @@ reached=$(timeout 10 wish "$work/send.tcl") || fail "wish could not try send"
 wait_for_exit "its window closed"
 
 # The two results of that run are the history, one line each: expression, TAB, result.
-[ "$(cat "$history_file")" = "$(printf '7*6\t42.0\n5+6\t11.0')" ] ||
+[ "$(cat "$history_file")" = "$(printf '7*6\t42.0\n5*2+1\t11.0')" ] ||
     fail "the history file holds: $(cat -A "$history_file")"
 
 # The next run walks back through them with Up: "7*6" then "^1024" overflows.

@@ -158,6 +158,17 @@ protected:
 
     void set_display(const std::string& text) { gui->set_display_text(text); }
 
+    /// Answers the next message box with OK once it is up, after noting its title, message and
+    /// icon in ::title, ::message and ::icon; ::title stays empty until one comes.
+    void answer_next_box() {
+        script("set ::title {}; after 10 {::when_box {"
+               "  set ::title [wm title .__tk__messagebox];"
+               "  set ::message [.__tk__messagebox.msg cget -text];"
+               "  set ::icon [.__tk__messagebox.bitmap cget -image];"
+               "  .__tk__messagebox.ok invoke"
+               "}}");
+    }
+
     /// Toplevel windows other than the main window (an error box, Tk's error dialog).
     std::string other_toplevels() {
         return script("lmap w [winfo children .] {"
@@ -494,7 +505,7 @@ TEST_F(Window, TypedTextIsJudgedWholeByItsUnicodeClass) {
     const Case cases[] = {
         {"arabic-indic digit", "1", "\u0663", "U0663", "1\u0663"},
         {"devanagari digits at once", "", "\u0967\u0968", "", "\u0967\u0968"},
-        {"superscript two is refused", "1", "\u00B2", "twosuperior", "1"},
+        {"superscript two is a power", "1", "\u00B2", "twosuperior", "1^2"},
         {"digit with a letter is refused", "1", "2a", "", "1"},
         {"a run of marks goes in whole", "1", "+-", "", "1+-"},
         {"marks not in the mark set are refused", "1", "-+", "", "1"},
@@ -552,12 +563,7 @@ TEST_F(Window, CalculationErrorOpensTheBoxAndKeepsTheDisplay) {
         SCOPED_TRACE(c.display);
         ASSERT_TRUE(c.message.find(": ") != std::string::npos) << c.message;
         set_display(c.display);
-        script("after 10 {::when_box {"
-               "  set ::title [wm title .__tk__messagebox];"
-               "  set ::message [.__tk__messagebox.msg cget -text];"
-               "  set ::icon [.__tk__messagebox.bitmap cget -image];"
-               "  .__tk__messagebox.ok invoke"
-               "}}");
+        answer_next_box();
         click("=");
         EXPECT_EQ(call({"set", "::title"}), "Calculation error");
         EXPECT_EQ(call({"set", "::message"}), c.message);
@@ -885,30 +891,71 @@ TEST_F(Clipboard, CtrlVTypesAnotherClientsTextThroughTheKeyMap) {
         const char* name;
         const char* display;
         const char* pasted;
-        const char* result;
+        const char* result; // the display before it when the paste is refused
+        bool refused = false;
     };
     const Case cases[] = {
-        {"refused marks are dropped", "", "+5++6", "5+6"},
-        {"spaces and line breaks are dropped, nothing is evaluated", "", " 12 +\n3\r\n", "12+3"},
-        {"root, letters and small c are dropped", "7", "\u221A4abc", "74"},
+        {"refused marks refuse the text", "", "+5++6", "", true},
+        {"spaces and line breaks inside refuse it, nothing is evaluated", "", " 12 +\n3\r\n", "",
+         true},
+        {"letters refuse it", "7", "\u221A4abc", "7", true},
+        {"the root is the panel's key", "7+", "\u221A4", "7+\u221A4"},
         {"capital C is the combinations mark", "5", "C2", "5C2"},
         {"digits of other scripts", "1", "\u0663\u0967", "1\u0663\u0967"},
-        {"the rule goes on from the display", "2*", "*3", "2*3"},
+        {"the rule goes on from the display", "2*", "*3", "2*", true},
         {"a leading minus", "", "-5", "-5"},
-        {"after a factorial", "3!", "+1", "3!1"},
-        {"script text is only text", "", "[exit]$x{", ""},
+        {"after a factorial", "3!", "+1", "3!", true},
+        {"script text is only text", "", "[exit]$x{", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         set_display(c.display);
         offer_from_outside(c.pasted);
+        answer_next_box();
         press_pattern("<Control-Key-v>");
+        script("after cancel [after info]");
         EXPECT_EQ(gui->display_text(), c.result);
+        EXPECT_EQ(call({"set", "::title"}), c.refused ? "Paste" : "");
     }
     set_display("1");
     offer_from_outside("+2");
     press_pattern("<Control-Shift-Key-V>", gui->mode_btn);
     EXPECT_EQ(gui->display_text(), "1+2");
+}
+
+TEST_F(Clipboard, ARefusedPasteSaysWhyInThePasteBoxAndLeavesTheDisplay) {
+    set_display("12+");
+    offer_from_outside("3*-4");
+    answer_next_box();
+    press_pattern("<Control-Key-v>");
+    EXPECT_EQ(call({"set", "::title"}), "Paste");
+    EXPECT_EQ(call({"set", "::message"}),
+              "The text on the clipboard has \u201C-\u201D where the calculator cannot type it.");
+    EXPECT_EQ(call({"set", "::icon"}), "::tk::icons::warning");
+    EXPECT_EQ(gui->display_text(), "12+");
+    EXPECT_EQ(other_toplevels(), "");
+}
+
+TEST_F(Clipboard, TakesTextOfferedUnderAnyTextTarget) {
+    const struct {
+        const char* target;
+        const char* pasted;
+        const char* result;
+    } cases[] = {
+        // Tk hands these bytes back as hexadecimal numbers; they are UTF-8.
+        {"text/plain;charset=utf-8", "\u0661\u066B\u0665\u00D72", "\u0661.\u0665*2"},
+        {"text/plain", "12\u00F74", "12/4"},
+        {"STRING", "9*2", "9*2"},
+        {"TEXT", "7+1", "7+1"},
+        {"COMPOUND_TEXT", "8-1", "8-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        set_display("");
+        offer_from_outside(c.pasted, c.target);
+        press_pattern("<Control-Key-v>");
+        EXPECT_EQ(gui->display_text(), c.result);
+    }
 }
 
 TEST_F(Clipboard, AMegabytePasteShowsOnce) {

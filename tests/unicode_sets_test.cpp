@@ -10,6 +10,7 @@ TEST(UnicodeSets, AgreeWithIcuOnEveryCodePoint) {
     int digits = 0;
     int spaces = 0;
     int controls_and_formats = 0;
+    int currency_signs = 0;
     for (UChar32 c = 0; c <= UCHAR_MAX_VALUE; ++c) {
         const int expected = u_charType(c) == U_DECIMAL_DIGIT_NUMBER ? u_charDigitValue(c) : -1;
         ASSERT_EQ(calc::decimal_digit_value(c), expected) << "U+" << std::hex << c;
@@ -19,13 +20,17 @@ TEST(UnicodeSets, AgreeWithIcuOnEveryCodePoint) {
         const bool control_or_format = type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
         ASSERT_EQ(calc::is_control_or_format(c), control_or_format) << "U+" << std::hex << c;
         controls_and_formats += control_or_format ? 1 : 0;
+        const bool currency_sign = u_charType(c) == U_CURRENCY_SYMBOL;
+        ASSERT_EQ(calc::is_currency_sign(c), currency_sign) << "U+" << std::hex << c;
         digits += expected >= 0;
         spaces += u_isUWhiteSpace(c) ? 1 : 0;
+        currency_signs += currency_sign ? 1 : 0;
     }
     // A table cut short or never written would agree with an ICU that has none either.
     EXPECT_GE(digits, 650);
     EXPECT_GE(spaces, 25);
     EXPECT_GE(controls_and_formats, 150);
+    EXPECT_GE(currency_signs, 50);
 }
 
 TEST(UnicodeSets, KnowTheDigitsAndSpacesTheEngineMeets) {
@@ -52,6 +57,18 @@ TEST(UnicodeSets, KnowTheDigitsAndSpacesTheEngineMeets) {
         SCOPED_TRACE(c.code_point);
         EXPECT_EQ(calc::decimal_digit_value(c.code_point), c.digit);
         EXPECT_EQ(calc::is_white_space(c.code_point), c.space);
+    }
+}
+
+TEST(UnicodeSets, KnowTheCurrencySignsAPasteMayCarry) {
+    for (const std::int32_t sign : std::initializer_list<std::int32_t>{
+             '$', 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x20AC, 0x20B9, 0xFFE5}) {
+        EXPECT_TRUE(calc::is_currency_sign(sign)) << "U+" << std::hex << sign;
+    }
+    // The keys' marks and the group separators are no currency.
+    for (const std::int32_t other : std::initializer_list<std::int32_t>{
+             '1', '+', '-', '.', ',', '\'', ' ', 0x221A, -1, 0x110000}) {
+        EXPECT_FALSE(calc::is_currency_sign(other)) << "U+" << std::hex << other;
     }
 }
 

@@ -1,7 +1,7 @@
-// Writes the Unicode decimal digits (general category Nd), white space (White_Space) and control
-// and format characters (Cc, Cf) of the ICU it is built with as C++ tables, for a program that then
-// needs no ICU library at run time: loading one costs half a megabyte of memory at every start, for
-// a few lookups.
+// Writes the Unicode decimal digits (general category Nd), white space (White_Space), currency
+// signs (Sc) and control and format characters (Cc, Cf) of the ICU it is built with as C++ tables,
+// for a program that then needs no ICU library at run time: loading one costs half a megabyte of
+// memory at every start, for a few lookups.
 //
 //   unicode_tables OUTPUT
 #include <cstdio>
@@ -63,6 +63,10 @@ bool is_control_or_format(UChar32 c) {
     return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
 }
 
+bool is_currency_sign(UChar32 c) {
+    return u_charType(c) == U_CURRENCY_SYMBOL;
+}
+
 /// A C++ table of ranges, one line each.
 std::string range_table(const char* name, const std::vector<Run>& ranges) {
     std::string text = std::string("constexpr CodePointRange ") + name + "[] = {\n";
@@ -101,6 +105,7 @@ int main(int argc, char** argv) {
     text += range_table("white_space_ranges",
                         ranges_where([](UChar32 c) { return u_isUWhiteSpace(c) != 0; }));
     text += "\n" + range_table("control_or_format_ranges", ranges_where(is_control_or_format));
+    text += "\n" + range_table("currency_sign_ranges", ranges_where(is_currency_sign));
 
     // Written whole under another name first: a build stopped half-way leaves no table cut short.
     const std::string partial = std::string(argv[1]) + ".partial";
