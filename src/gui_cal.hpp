@@ -17,6 +17,7 @@
 
 namespace calc {
 
+class Accessibility;
 class DisplayLabel;
 class HistoryStore;
 class HistoryWindow;
@@ -128,6 +129,7 @@ private:
     void carry_out(const std::function<DisplayOutcome()>& step);
     void restore_window_state();
     void save_window_state() const;
+    void describe_to(Accessibility& accessibility);
 
     Tcl_Interp* interp_;
     /// How the window's sizes follow the desktop's resolution; read once, at construction.
@@ -140,6 +142,8 @@ private:
     /// The file of the window's state between runs, if there is a state directory.
     std::optional<std::filesystem::path> window_state_file_;
     std::unique_ptr<DisplayLabel> display_;
+    /// What a screen reader sees; null when none can. Last, so that it goes first.
+    std::unique_ptr<Accessibility> accessibility_;
 };
 
 } // namespace calc
