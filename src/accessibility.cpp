@@ -41,7 +41,6 @@ struct CalcAccessibleClass {
     AtkObjectClass parent_class;
 };
 
-
 struct Node {
     AtkObject* object = nullptr;
     Kind kind = Kind::panel;
@@ -511,6 +510,26 @@ void emit_child_removed(Node* child) {
                           child->object);
 }
 
+/// The indices of a list's selected rows, or of a menu's active entry.
+std::vector<int> selected_rows(const Node* node) {
+    Tcl_Interp* interp = node->session->interp;
+    std::vector<int> selected;
+    const TclObj chosen = node->kind == Kind::list
+                              ? result_of(interp, {node->path, "curselection"})
+                              : result_of(interp, {node->path, "index", "active"});
+    Tcl_Size count = 0;
+    Tcl_Obj** items = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, chosen.get(), &count, &items) == TCL_OK) {
+        for (Tcl_Size i = 0; i < count; ++i) {
+            int index = -1;
+            if (Tcl_GetIntFromObj(nullptr, items[i], &index) == TCL_OK) {
+                selected.push_back(index);
+            }
+        }
+    }
+    return selected;
+}
+
 void add_rows(Node* node);
 
 std::unique_ptr<Node> make_node(Accessibility::Session& session, Node* parent, Tk_Window window,
@@ -604,6 +623,11 @@ std::unique_ptr<Node> make_node(Accessibility::Session& session, Node* parent, T
         add_rows(node.get());
     } else if (node->kind == Kind::list) {
         add_rows(node.get());
+        for (const int index : selected_rows(node.get())) {
+            if (index >= 0 && index < static_cast<int>(node->children.size())) {
+                node->children[static_cast<std::size_t>(index)]->selected = true;
+            }
+        }
     } else {
         add_children(session, node.get(), toplevels);
     }
@@ -1159,7 +1183,6 @@ void Accessibility::list_changed(const std::string& path) {
     if (node == nullptr || (node->kind != Kind::list && node->kind != Kind::menu)) {
         return;
     }
-    std::vector<int> selected;
     if (node->kind == Kind::list) {
         const bool same_rows = [&] {
             const TclObj size = result_of(session.interp, {path, "size"});
@@ -1179,24 +1202,8 @@ void Accessibility::list_changed(const std::string& path) {
                 emit_child_added(node, row.get());
             }
         }
-        const TclObj chosen = result_of(session.interp, {path, "curselection"});
-        Tcl_Size count = 0;
-        Tcl_Obj** items = nullptr;
-        if (Tcl_ListObjGetElements(session.interp, chosen.get(), &count, &items) == TCL_OK) {
-            for (Tcl_Size i = 0; i < count; ++i) {
-                int index = -1;
-                if (Tcl_GetIntFromObj(nullptr, items[i], &index) == TCL_OK) {
-                    selected.push_back(index);
-                }
-            }
-        }
-    } else {
-        const TclObj active = result_of(session.interp, {path, "index", "active"});
-        int index = -1;
-        if (Tcl_GetIntFromObj(nullptr, active.get(), &index) == TCL_OK) {
-            selected.push_back(index);
-        }
     }
+    const std::vector<int> selected = selected_rows(node);
     Node* chosen = nullptr;
     for (const auto& row : node->children) {
         const bool now = std::find(selected.begin(), selected.end(), row->index) != selected.end();
