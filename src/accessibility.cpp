@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <tk.h>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -163,6 +164,23 @@ int index_in_parent(const Node* node) {
     return -1;
 }
 
+/// A GLib callback's body: no C++ exception may pass into GLib's C frames. A query that cannot
+/// be answered (memory ran out) answers as for a defunct object.
+template <auto function> struct Shielded;
+template <typename Result, typename... Args, Result (*function)(Args...)>
+struct Shielded<function> {
+    static Result call(Args... args) noexcept {
+        try {
+            return function(args...);
+        } catch (...) {
+            if constexpr (!std::is_void_v<Result>) {
+                return Result{};
+            }
+        }
+    }
+};
+template <auto function> constexpr auto shielded = &Shielded<function>::call;
+
 // ---------------------------------------------------------------------------------------------
 // AtkObject, and the interfaces each kind of object advertises.
 
@@ -245,10 +263,10 @@ AtkStateSet* ref_state_set(AtkObject* object) {
 
 void accessible_class_init(gpointer klass, gpointer) {
     AtkObjectClass* object_class = ATK_OBJECT_CLASS(klass);
-    object_class->get_n_children = n_children;
-    object_class->ref_child = ref_child;
-    object_class->get_index_in_parent = object_index_in_parent;
-    object_class->ref_state_set = ref_state_set;
+    object_class->get_n_children = shielded<n_children>;
+    object_class->ref_child = shielded<ref_child>;
+    object_class->get_index_in_parent = shielded<object_index_in_parent>;
+    object_class->ref_state_set = shielded<ref_state_set>;
 }
 
 void accessible_init(GTypeInstance* instance, gpointer) {
@@ -322,7 +340,7 @@ void action_init(gpointer iface, gpointer) {
     action->get_n_actions = n_actions;
     action->get_name = action_name;
     action->get_localized_name = action_name;
-    action->do_action = do_action;
+    action->do_action = shielded<do_action>;
 }
 
 // Text: the display's whole text, read-only.
@@ -365,11 +383,11 @@ gchar* string_at(AtkText* text, gint, AtkTextGranularity, gint* start, gint* end
 
 void text_init(gpointer iface, gpointer) {
     auto* text = static_cast<AtkTextIface*>(iface);
-    text->get_text = text_between;
-    text->get_character_count = character_count;
-    text->get_character_at_offset = character_at;
-    text->get_caret_offset = caret_offset;
-    text->get_string_at_offset = string_at;
+    text->get_text = shielded<text_between>;
+    text->get_character_count = shielded<character_count>;
+    text->get_character_at_offset = shielded<character_at>;
+    text->get_caret_offset = shielded<caret_offset>;
+    text->get_string_at_offset = shielded<string_at>;
 }
 
 // Selection: the History list's rows, the menu's entries.
@@ -413,10 +431,10 @@ gboolean add_selection(AtkSelection* selection, gint index) {
 
 void selection_init(gpointer iface, gpointer) {
     auto* selection = static_cast<AtkSelectionIface*>(iface);
-    selection->get_selection_count = selection_count;
-    selection->ref_selection = ref_selection;
-    selection->is_child_selected = is_child_selected;
-    selection->add_selection = add_selection;
+    selection->get_selection_count = shielded<selection_count>;
+    selection->ref_selection = shielded<ref_selection>;
+    selection->is_child_selected = shielded<is_child_selected>;
+    selection->add_selection = shielded<add_selection>;
 }
 
 void window_init(gpointer, gpointer) {}
@@ -847,26 +865,31 @@ void sync(void* data) noexcept {
 void run_actions(void* data) noexcept {
     auto& session = *static_cast<Accessibility::Session*>(data);
     session.actions_pending = false;
-    while (!session.actions.empty()) {
-        const auto [path, entry] = session.actions.front();
-        session.actions.pop_front();
-        bool done = true;
-        if (entry == -1) {
-            done = try_run(session.interp, {path, "invoke"});
-        } else if (entry >= 0) {
-            done = try_run(session.interp, {path, "invoke", std::to_string(entry)});
-        } else if (const Node* node = session.node_at(path); node && node->kind == Kind::list) {
-            const std::string row = std::to_string(-2 - entry);
-            done = try_run(session.interp, {path, "selection", "clear", "0", "end"}) &&
-                   try_run(session.interp, {path, "selection", "set", row}) &&
-                   try_run(session.interp, {path, "activate", row}) &&
-                   try_run(session.interp, {"event", "generate", path, "<<ListboxSelect>>"});
-        } else {
-            done = try_run(session.interp, {path, "activate", std::to_string(-2 - entry)});
+    try {
+        while (!session.actions.empty()) {
+            const auto [path, entry] = session.actions.front();
+            session.actions.pop_front();
+            bool done = true;
+            if (entry == -1) {
+                done = try_run(session.interp, {path, "invoke"});
+            } else if (entry >= 0) {
+                done = try_run(session.interp, {path, "invoke", std::to_string(entry)});
+            } else if (const Node* node = session.node_at(path); node && node->kind == Kind::list) {
+                const std::string row = std::to_string(-2 - entry);
+                done = try_run(session.interp, {path, "selection", "clear", "0", "end"}) &&
+                       try_run(session.interp, {path, "selection", "set", row}) &&
+                       try_run(session.interp, {path, "activate", row}) &&
+                       try_run(session.interp, {"event", "generate", path, "<<ListboxSelect>>"});
+            } else {
+                done = try_run(session.interp, {path, "activate", std::to_string(-2 - entry)});
+            }
+            if (!done) {
+                Tcl_BackgroundException(session.interp, TCL_ERROR);
+            }
         }
-        if (!done) {
-            Tcl_BackgroundException(session.interp, TCL_ERROR);
-        }
+    } catch (...) {
+        // Asked for over the bus; nobody waits on the answer.
+        session.actions.clear();
     }
 }
 
@@ -1040,6 +1063,8 @@ void build(void* data) noexcept {
         sync(&session);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "calculator: accessibility left off: %s\n", failure.what());
+    } catch (...) {
+        std::fputs("calculator: accessibility left off\n", stderr);
     }
 }
 

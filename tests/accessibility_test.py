@@ -74,6 +74,12 @@ def states(node):
     return {s.value_nick for s in node.get_state_set().get_states()}
 
 
+def action_name(node):
+    # AT-SPI 2.56 renamed get_action_name, which it deprecates, to get_name; 2.46 has only the old.
+    name_of = getattr(Atspi.Action, "get_name", None) or Atspi.Action.get_action_name
+    return name_of(node, 0)
+
+
 def click(node):
     node.do_action(0)
 
@@ -104,7 +110,7 @@ def tree_test(app):
         interfaces = set(button.get_interfaces())
         check({"Action", "Component"} <= interfaces, f"{name!r} has Action and Component")
         check("Text" not in interfaces, f"{name!r} has no Text")
-        check(button.get_n_actions() == 1 and Atspi.Action.get_name(button, 0) == "click",
+        check(button.get_n_actions() == 1 and action_name(button) == "click",
               f"{name!r} has the one action click")
     check(len(buttons) == len(KEY_NAMES), f"no other buttons: {sorted(buttons)}")
 
