@@ -80,6 +80,15 @@ def action_name(node):
     return name_of(node, 0)
 
 
+def showing_window(app, wanted):
+    """The application's first showing toplevel that wanted accepts, or None."""
+    for i in range(app.get_child_count()):
+        child = app.get_child_at_index(i)
+        if child is not None and "showing" in states(child) and wanted(child):
+            return child
+    return None
+
+
 def click(node):
     node.do_action(0)
 
@@ -152,11 +161,7 @@ def tree_test(app):
         click(buttons[name])
 
     def alert():
-        for i in range(app.get_child_count()):
-            child = app.get_child_at_index(i)
-            if child is not None and child.get_role_name() == "alert" and "showing" in states(child):
-                return child
-        return None
+        return showing_window(app, lambda child: child.get_role_name() == "alert")
 
     check(pump(10, lambda: alert() is not None), "the error box appears as an alert")
     box = alert()
@@ -187,11 +192,7 @@ def tree_test(app):
             click(entries["History"])
 
     def history():
-        for i in range(app.get_child_count()):
-            child = app.get_child_at_index(i)
-            if child is not None and child.get_name() == "History" and "showing" in states(child):
-                return child
-        return None
+        return showing_window(app, lambda child: child.get_name() == "History")
 
     check(pump(10, lambda: history() is not None), "the History window appears")
     window = history()
