@@ -58,6 +58,7 @@ run_pkgs=(
     build-essential cmake pkgconf        # compiler, make, CMake, pkg-config
     libgmp-dev libmpfr-dev libicu-dev    # exact integers, correct rounding, Unicode digits
     "${tk_pkgs[@]}"                      # Tcl and Tk headers and libraries
+    libatk1.0-dev libatk-bridge2.0-dev   # what screen readers see: ATK and its AT-SPI bridge
     fonts-liberation                     # Liberation Sans, fontconfig's stand-in for Arial
     fonts-dejavu-core                    # the desktop's usual sans-serif, Tk's default font
 )
@@ -69,6 +70,8 @@ test_pkgs=(
     strace                               # the programs the calculator starts, if any
     desktop-file-utils                   # desktop-file-validate
     appstream                            # appstreamcli validate
+    dbus at-spi2-core                    # a session bus, the accessibility bus and registry
+    gir1.2-atspi-2.0 python3-gi          # the screen reader's side of AT-SPI, from Python
 )
 bench_pkgs=(
     libbenchmark-dev bc                  # Google Benchmark; bc -l as the peer to beat

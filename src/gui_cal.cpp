@@ -3,6 +3,7 @@
 // script; Tk calls back into C++ through a few commands in the ::calc namespace.
 #include "gui_cal.hpp"
 
+#include "accessibility.hpp"
 #include "calc_library.hpp"
 #include "clipboard.hpp"
 #include "display_label.hpp"
@@ -10,11 +11,13 @@
 #include "history_store.hpp"
 #include "history_window.hpp"
 #include "locale_decimal_mark.hpp"
+#include "spoken_text.hpp"
 #include "state_files.hpp"
 
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <tcl.h>
@@ -209,6 +212,9 @@ CalculatorGUI::CalculatorGUI(Tcl_Interp* interp, std::optional<std::filesystem::
     run(interp_, {"wm", "resizable", root, "0", "0"});
     _build_ui();
     restore_window_state();
+    if ((accessibility_ = Accessibility::start(interp_))) {
+        describe_to(*accessibility_);
+    }
 }
 
 // Out of line, where DisplayLabel, HistoryStore and HistoryWindow are complete types.
@@ -335,6 +341,9 @@ void CalculatorGUI::show(const DisplayChange& change) {
     if (change.kind != DisplayChange::Kind::none) {
         display_->fit();
     }
+    if (accessibility_) {
+        accessibility_->display_changed();
+    }
 }
 
 void CalculatorGUI::append_symbol(std::string_view symbol) {
@@ -350,6 +359,9 @@ void CalculatorGUI::clear_display() {
 }
 
 void CalculatorGUI::on_key(const KeyStroke& key) {
+    if (accessibility_) {
+        accessibility_->typed_next(map_key(key.text, key.keysym).command == KeyCommand::type);
+    }
     carry_out([&] { return state_.press_key(key.text, key.keysym, history_->entries()); });
 }
 
@@ -372,6 +384,9 @@ void CalculatorGUI::carry_out(const std::function<DisplayOutcome()>& step) {
         return;
     }
     show(outcome.change);
+    if (accessibility_ && outcome.entry) {
+        accessibility_->display_changed(true);
+    }
     if (outcome.entry) {
         history_->add(std::move(*outcome.entry));
         history_window_->show(history_->entries());
@@ -380,6 +395,9 @@ void CalculatorGUI::carry_out(const std::function<DisplayOutcome()>& step) {
 
 void CalculatorGUI::show_message_box(std::string_view icon, std::string_view title,
                                      std::string_view message) {
+    if (accessibility_) {
+        accessibility_->expect_alert(std::string(title));
+    }
     try {
         run(interp_,
             {"tk_messageBox", "-icon", icon, "-type", "ok", "-title", title, "-message", message});
@@ -508,6 +526,19 @@ void CalculatorGUI::save_window_state() {
             said_state_not_saved_ = true;
         }
     }
+}
+
+// What a screen reader cannot read off the widgets: the keys' spoken names, the display's text.
+void CalculatorGUI::describe_to(Accessibility& accessibility) {
+    for (const auto& [frame, keys] :
+         {std::pair{buttons_frame, std::span<const Key>(KEYPAD_KEYS)},
+          std::pair{advanced_frame, std::span<const Key>(PANEL_KEYS)}}) {
+        for (const Key& key : keys) {
+            accessibility.register_button(frame + "." + std::string(key.name),
+                                          spoken_key_name(key.label));
+        }
+    }
+    accessibility.register_display(display, [this] { return std::string_view(state_.text()); });
 }
 
 } // namespace calc

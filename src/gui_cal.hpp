@@ -17,6 +17,7 @@
 
 namespace calc {
 
+class Accessibility;
 class DisplayLabel;
 class FocusRing;
 class HistoryStore;
@@ -132,6 +133,7 @@ private:
     void carry_out(const std::function<DisplayOutcome()>& step);
     void restore_window_state();
     void save_window_state();
+    void describe_to(Accessibility& accessibility);
 
     Tcl_Interp* interp_;
     /// How the window's sizes follow the desktop's resolution; read once, at construction.
@@ -147,6 +149,8 @@ private:
     bool said_state_not_saved_ = false;
     std::unique_ptr<DisplayLabel> display_;
     std::unique_ptr<FocusRing> focus_ring_;
+    /// What a screen reader sees; null when none can. Last, so that it goes first.
+    std::unique_ptr<Accessibility> accessibility_;
 };
 
 } // namespace calc

@@ -1,5 +1,6 @@
 #include "history_window.hpp"
 
+#include "accessibility.hpp"
 #include "clipboard.hpp"
 #include "tcl_glue.hpp"
 #include "theme.hpp"
@@ -250,6 +251,9 @@ void HistoryWindow::show(std::span<const HistoryEntry> entries) {
         run(interp_, {list, "selection", "set", "end"});
         run(interp_, {list, "activate", "end"});
         run(interp_, {list, "see", "end"});
+    }
+    if (Accessibility* accessibility = Accessibility::of(interp_)) {
+        accessibility->list_changed(list);
     }
 }
 

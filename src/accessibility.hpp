@@ -1,0 +1,56 @@
+// The calculator as a screen reader sees it: objects for its windows, keys, display, list and
+// menu, exported over AT-SPI by the ATK bridge, and the one place that decides how a text is
+// announced. Tk 8.6 and 9.0 have no accessibility of their own. The window tells this unit
+// only what it cannot read off the widgets itself: the keys' spoken names, the display's
+// text and when it changed, which toplevel is a box.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct Tcl_Interp;
+
+namespace calc {
+
+class Accessibility {
+public:
+    /// Where the display's whole text is read: the text itself, not a copy.
+    using TextSource = std::function<std::string_view()>;
+
+    /// The layer for the main window of interp, whose bridge starts once the window is first
+    /// mapped, so that the window appears as soon as without it. Nothing (null) when
+    /// NO_AT_BRIDGE=1, when Tk has accessibility of its own or when there is no session bus.
+    static std::unique_ptr<Accessibility> start(Tcl_Interp* interp);
+    /// The layer of interp, or null when it has none.
+    static Accessibility* of(Tcl_Interp* interp);
+    ~Accessibility();
+    Accessibility(const Accessibility&) = delete;
+    Accessibility& operator=(const Accessibility&) = delete;
+
+    /// The button at path is heard as spoken_name rather than by its label.
+    void register_button(const std::string& path, std::string spoken_name);
+    /// The label at path is the display, showing (part of) text.
+    void register_display(const std::string& path, TextSource text);
+    /// The next toplevel that appears is a box titled title: an alert.
+    void expect_alert(const std::string& title);
+    /// The next change of the display comes from a key typed on the keyboard, which the
+    /// screen reader echoes itself.
+    void typed_next(bool typed);
+    /// The display may have changed, or was evaluated (a result is heard even when the text
+    /// stays the same): a new text is announced, unless it was typed on the keyboard.
+    void display_changed(bool evaluated = false);
+    /// The list at path was filled anew or its selection moved: the selected line is announced.
+    void list_changed(const std::string& path);
+    /// Speaks text through the screen reader.
+    void announce(std::string_view text);
+
+    struct Session;
+
+private:
+    explicit Accessibility(Tcl_Interp* interp);
+    std::unique_ptr<Session> session_;
+};
+
+} // namespace calc

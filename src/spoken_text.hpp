@@ -1,0 +1,18 @@
+// What a screen reader says for the calculator's keys and display: marks read as words, so
+// that "/" is heard as "divided by" and not as "slash". No toolkit code.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace calc {
+
+/// The spoken name of a key with the given label: "divided by" for "/", "backspace" for "<-";
+/// a label that is a word or a digit already is its own name.
+std::string spoken_key_name(std::string_view label);
+
+/// The display text as it should be heard: numbers as they are, each mark as a word between
+/// them ("7/2" is "7 divided by 2"), and "empty" for no text.
+std::string spoken_text(std::string_view display);
+
+} // namespace calc

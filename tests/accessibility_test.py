@@ -1,0 +1,259 @@
+"""The calculator as a screen reader sees it over AT-SPI, or how often it wakes when idle.
+
+    accessibility_test.py tree|idle path/to/calculator
+
+Run under dbus-run-session on an X display; Debian's /usr/bin/python3 with gir1.2-atspi-2.0.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+KEY_NAMES = [
+    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "clear", "backspace", "point", "plus",
+    "times", "minus", "divided by", "equals", "factorial", "power", "square root",
+    "combinations", "Advanced functions",
+]
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what, flush=True)
+
+
+def pump(seconds, until=lambda: False):
+    end = time.monotonic() + seconds
+    context = GLib.MainContext.default()
+    while time.monotonic() < end and not until():
+        while context.iteration(False):
+            pass
+        time.sleep(0.01)
+    return until()
+
+
+def walk(node):
+    yield node
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def find_all(root, role=None, name=None):
+    return [n for n in walk(root)
+            if (role is None or n.get_role_name() == role) and (name is None or n.get_name() == name)]
+
+
+def find_application(pid):
+    def found():
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is not None and app.get_process_id() == pid:
+                return app
+        return None
+    app = None
+    end = time.monotonic() + 15
+    while app is None and time.monotonic() < end:
+        app = found()
+        if app is None:
+            time.sleep(0.1)
+    return app
+
+
+def states(node):
+    return {s.value_nick for s in node.get_state_set().get_states()}
+
+
+def action_name(node):
+    # AT-SPI 2.56 renamed get_action_name, which it deprecates, to get_name; 2.46 has only the old.
+    name_of = getattr(Atspi.Action, "get_name", None) or Atspi.Action.get_action_name
+    return name_of(node, 0)
+
+
+def showing_window(app, wanted):
+    """The application's first showing toplevel that wanted accepts, or None."""
+    for i in range(app.get_child_count()):
+        child = app.get_child_at_index(i)
+        if child is not None and "showing" in states(child) and wanted(child):
+            return child
+    return None
+
+
+def click(node):
+    node.do_action(0)
+
+
+def display_text(display):
+    return display.get_text(0, display.get_character_count())
+
+
+def tree_test(app):
+    check(app.get_role_name() == "application", "the root is an application")
+    check(app.get_name() == "Calculator", "the application is named Calculator")
+    check(app.get_toolkit_name() == "Tk", "the toolkit is Tk")
+    frames = [app.get_child_at_index(i) for i in range(app.get_child_count())]
+    main = [f for f in frames if f.get_role_name() == "frame" and f.get_name() == "Calculator"]
+    check(len(main) == 1, "one frame named Calculator")
+    if not main:
+        return
+    main = main[0]
+    check("showing" in states(main), "the main frame is showing")
+    check("Component" in main.get_interfaces(), "the main frame has Component")
+
+    buttons = {b.get_name(): b for b in find_all(main, role="push button")}
+    for name in KEY_NAMES:
+        button = buttons.get(name)
+        check(button is not None, f"a push button named {name!r}")
+        if button is None:
+            continue
+        interfaces = set(button.get_interfaces())
+        check({"Action", "Component"} <= interfaces, f"{name!r} has Action and Component")
+        check("Text" not in interfaces, f"{name!r} has no Text")
+        check(button.get_n_actions() == 1 and action_name(button) == "click",
+              f"{name!r} has the one action click")
+    check(len(buttons) == len(KEY_NAMES), f"no other buttons: {sorted(buttons)}")
+
+    displays = [n for n in walk(main) if "Text" in n.get_interfaces()]
+    check(len(displays) == 1, "one object with Text: the display")
+    if not displays:
+        return
+    display = displays[0]
+    check(display.get_role_name() == "label", "the display is a label")
+    check("read-only" in states(display), "the display is read-only")
+
+    heard = []
+
+    def on_event(event):
+        for value in (event.any_data, getattr(event.source, "get_description", lambda: None)()):
+            if isinstance(value, str) and value:
+                heard.append((event.type, value))
+
+    listener = Atspi.EventListener.new(on_event)
+    for event_type in ("object:announcement", "object:notification",
+                       "object:property-change:accessible-description"):
+        listener.register(event_type)
+
+    for name in ("7", "divided by", "2"):
+        click(buttons[name])
+    check(pump(5, lambda: display_text(display) == "7/2"), "three keys pressed through Action")
+    check(display.get_name() == "7 divided by 2", "the display's name reads its marks as words")
+    heard.clear()
+    click(buttons["equals"])
+    check(pump(5, lambda: any(v == "3.5" for _, v in heard)),
+          f"the result 3.5 announced after equals: {heard}")
+    kinds = {t for t, v in heard if v == "3.5"}
+    check(not ({"object:notification", "object:announcement"} <= kinds),
+          "announced one way, not two")
+    check(display_text(display) == "3.5", "the display shows 3.5")
+
+    # 5/0: the error box, an alert named by its title, its message readable.
+    for name in ("clear", "5", "divided by", "0", "equals"):
+        click(buttons[name])
+
+    def alert():
+        return showing_window(app, lambda child: child.get_role_name() == "alert")
+
+    check(pump(10, lambda: alert() is not None), "the error box appears as an alert")
+    box = alert()
+    if box is not None:
+        check(box.get_name() == "Calculation error", f"the alert is named {box.get_name()!r}")
+        labels = [n.get_name() for n in find_all(box, role="label") if n.get_name()]
+        check(any("zero" in label.lower() or "divi" in label.lower() for label in labels),
+              f"the box's message is readable: {labels}")
+        ok = [b for b in find_all(box, role="push button")]
+        check(len(ok) == 1, "the box has one button")
+        if ok:
+            check(pump(5, lambda: "focused" in states(ok[0])), "the box's button has focus")
+            click(ok[0])
+            check(pump(10, lambda: alert() is None), "the box closes through its button's action")
+
+    # The display's menu, and through it the History window.
+    menus = [m for m in walk(app) if m.get_role_name() == "menu"]
+    check(len(menus) == 1, "one menu")
+    if menus:
+        entries = {e.get_name(): e for e in find_all(menus[0]) if e is not menus[0]}
+        check(entries.get("Copy") is not None and entries["Copy"].get_role_name() == "menu item",
+              "Copy is a menu item")
+        check("Keep on top" in entries and
+              entries["Keep on top"].get_role_name() == "check menu item",
+              "Keep on top is a check menu item")
+        check("Selection" in menus[0].get_interfaces(), "the menu has Selection")
+        if "History" in entries:
+            click(entries["History"])
+
+    def history():
+        return showing_window(app, lambda child: child.get_name() == "History")
+
+    check(pump(10, lambda: history() is not None), "the History window appears")
+    window = history()
+    if window is not None:
+        check(window.get_role_name() == "frame", "the History window is a frame")
+        lists = find_all(window, role="list")
+        check(len(lists) == 1 and "Selection" in lists[0].get_interfaces(),
+              "the History window has a list with Selection")
+        if lists:
+            rows = [lists[0].get_child_at_index(i) for i in range(lists[0].get_child_count())]
+            names = [r.get_name() for r in rows]
+            check(names == ["7/2 = 3.5"], f"the list's rows: {names}")
+            check(rows and "selected" in states(rows[-1]), "the newest row is selected")
+            check(pump(5, lambda: rows and "focused" in states(rows[-1])),
+                  "the selected row has the keyboard")
+        check(len(find_all(window, role="push button", name="Clear history")) == 1,
+              "a push button Clear history")
+    listener.deregister("object:announcement")
+
+
+def idle_test(pid):
+    pump(2)  # the bridge is up and the registry has asked what it asks
+    # Every thread of the process: a helper thread that polls would show here too.
+    def all_switches():
+        total = 0
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/status") as status:
+                total += sum(int(line.split()[1]) for line in status
+                             if line.startswith("voluntary_ctxt_switches"))
+        return total
+    before = all_switches()
+    time.sleep(5)
+    woke = all_switches() - before
+    print(f"idle: {woke} voluntary context switches in 5 s", flush=True)
+    check(woke <= 2, f"the idle calculator woke {woke} times in 5 s")
+
+
+def main():
+    mode, calculator = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory() as state:
+        env = dict(os.environ, XDG_STATE_HOME=state)
+        env.pop("NO_AT_BRIDGE", None)
+        program = subprocess.Popen([calculator], env=env)
+        try:
+            app = find_application(program.pid)
+            check(app is not None, "the calculator appears in the accessibility tree")
+            if app is not None and mode == "tree":
+                # No window manager gives the window the keyboard; its boxes take it from there.
+                subprocess.run(["xdotool", "search", "--sync", "--pid", str(program.pid),
+                                "--name", "^Calculator$", "windowfocus", "--sync"],
+                               check=False, timeout=15)
+            if app is not None:
+                tree_test(app) if mode == "tree" else idle_test(program.pid)
+        finally:
+            program.terminate()
+            program.wait(10)
+    if failures:
+        print(f"{len(failures)} checks failed", file=sys.stderr)
+        sys.exit(1)
+    print(f"accessibility {mode}: ok")
+
+
+if __name__ == "__main__":
+    main()

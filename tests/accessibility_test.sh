@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs tests/accessibility_test.py on a session bus of its own, which starts the accessibility
+# bus and registry when the calculator asks for them (at-spi2-core).
+#
+#   tests/accessibility_test.sh tree|idle path/to/calculator
+set -euo pipefail
+: "${DISPLAY:?needs an X display (the test runner starts Xvfb)}"
+exec dbus-run-session -- /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/accessibility_test.py" "$@"
