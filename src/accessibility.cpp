@@ -7,6 +7,7 @@
 
 #include "spoken_text.hpp"
 #include "tcl_glue.hpp"
+#include "utf8_text.hpp"
 
 #include <algorithm>
 #include <atk-bridge.h>
@@ -28,6 +29,14 @@
 
 namespace calc {
 namespace {
+
+/// The display's last characters that a screen reader gets: more than any window shows, and
+/// few enough that a key on a display of a million characters costs what it costs without one.
+constexpr std::size_t READABLE_CHARACTERS = 1000;
+
+std::string_view readable_end(std::string_view display_text) {
+    return last_characters(display_text, READABLE_CHARACTERS);
+}
 
 enum class Kind { application, window, button, display, label, list, menu, item, panel, scroll };
 
@@ -343,7 +352,7 @@ void action_init(gpointer iface, gpointer) {
     action->do_action = shielded<do_action>;
 }
 
-// Text: the display's whole text, read-only.
+// Text: the display's text as far as readable_end keeps it, read-only.
 std::string display_text_of(AtkText* text) {
     const Node* node = node_of(text);
     return node != nullptr ? node->text : std::string();
@@ -602,7 +611,7 @@ std::unique_ptr<Node> make_node(Accessibility::Session& session, Node* parent, T
     } else if (node->path == session.display_path) {
         node->kind = Kind::display;
         node->object = new_object(t.display, ATK_ROLE_LABEL, node.get());
-        node->text = std::string(session.display_text());
+        node->text = std::string(readable_end(session.display_text()));
         name = spoken_text(node->text);
     } else if (widget_class == "Button" || widget_class == "TButton") {
         node->kind = Kind::button;
@@ -1185,7 +1194,7 @@ void Accessibility::display_changed(bool evaluated) {
     if (display == nullptr) {
         return;
     }
-    const std::string text(session_->display_text());
+    const std::string text(readable_end(session_->display_text()));
     const bool changed = text != display->text;
     if (changed) {
         const std::string old = std::exchange(display->text, text);
