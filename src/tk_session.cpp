@@ -63,20 +63,18 @@ constexpr PixelDefault PIXEL_DEFAULTS[] = {
     {"Scrollbar", "scrollbar", "highlightThickness", "-highlightthickness"},
 };
 
-/// Sets each of those defaults to scale times Tk's own, read off a widget made for the purpose;
-/// as defaults, so that a size a widget is given still holds.
+/// Sets each of those defaults that Tk gives in plain pixels to scale times Tk's own, read off
+/// a widget made for the purpose; one given in a unit (Tk 9.0 gives some in points) follows tk
+/// scaling already. Set as defaults, so that a size a widget is given still holds.
 void scale_pixel_defaults(Tcl_Interp* interp, const ScreenScale& scale) {
-    const Tk_Window main = Tk_MainWindow(interp);
     for (const PixelDefault& item : PIXEL_DEFAULTS) {
         const std::string probe = std::string(".__calc_probe_") + item.command;
         run(interp, {item.command, probe});
-        int pixels = 0;
-        const bool read = Tk_GetPixelsFromObj(
-                              interp, main, result_of(interp, {probe, "cget", item.argument}).get(),
-                              &pixels) == TCL_OK;
+        const TclObj value = result_of(interp, {probe, "cget", item.argument});
         run(interp, {"destroy", probe});
-        if (!read) {
-            throw_tcl_failure(interp);
+        int pixels = 0;
+        if (Tcl_GetIntFromObj(nullptr, value.get(), &pixels) != TCL_OK) {
+            continue;
         }
         run(interp, {"option", "add", std::string("*") + item.widget_class + "." + item.option,
                      std::to_string(scale.pixels(pixels)), "widgetDefault"});
