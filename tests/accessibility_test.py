@@ -56,6 +56,9 @@ def find_all(root, role=None, name=None):
 def find_application(pid):
     def found():
         desktop = Atspi.get_desktop(0)
+        # AT-SPI 2.56 keeps the desktop's list of applications from before the calculator
+        # started, whatever arrives after: ask the registry anew each time.
+        desktop.clear_cache()
         for i in range(desktop.get_child_count()):
             app = desktop.get_child_at_index(i)
             if app is not None and app.get_process_id() == pid:
@@ -66,7 +69,8 @@ def find_application(pid):
     while app is None and time.monotonic() < end:
         app = found()
         if app is None:
-            time.sleep(0.1)
+            # AT-SPI 2.56 learns of a new application from an event: let it arrive.
+            pump(0.1)
     return app
 
 
