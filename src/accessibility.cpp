@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atk-bridge.h>
 #include <atk/atk.h>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -21,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/epoll.h>
 #include <tk.h>
 #include <type_traits>
 #include <unordered_map>
@@ -119,7 +122,9 @@ struct Layer {
     bool has_announcement = false;
     std::string toolkit_version;
     std::vector<GPollFD> fds;
-    std::vector<std::pair<int, int>> watched; // descriptor, Tcl mask
+    /// The epoll set of GLib's descriptors, on which Tcl waits; -1 until the bridge is up.
+    int epoll = -1;
+    std::vector<int> watched;
     bool event_queued = false;
     bool dispatching = false;
 };
@@ -924,23 +929,33 @@ int run_glib(Tcl_Event*, int flags) noexcept {
     return 1;
 }
 
-int tcl_mask(gushort events) {
-    int mask = 0;
-    if ((events & (G_IO_IN | G_IO_HUP | G_IO_ERR)) != 0) {
-        mask |= TCL_READABLE;
-    }
-    if ((events & G_IO_OUT) != 0) {
-        mask |= TCL_WRITABLE;
-    }
-    if ((events & G_IO_PRI) != 0) {
-        mask |= TCL_EXCEPTION;
-    }
+std::uint32_t epoll_events(gushort events) {
+    std::uint32_t mask = 0;
+    mask |= (events & G_IO_IN) != 0 ? EPOLLIN : 0U;
+    mask |= (events & G_IO_OUT) != 0 ? EPOLLOUT : 0U;
+    mask |= (events & G_IO_PRI) != 0 ? EPOLLPRI : 0U;
     return mask;
 }
 
+/// Watches descriptor for events in the layer's own epoll set. GLib closes its descriptors
+/// when it likes (a screen reader that goes away closes its connection), and the kernel then
+/// drops them from the set by itself; so each is watched anew at every round, and a number
+/// GLib has reused for a new connection is added again.
+void watch(int epoll, int descriptor, std::uint32_t events) {
+    epoll_event wanted{};
+    wanted.events = events;
+    wanted.data.fd = descriptor;
+    if (epoll_ctl(epoll, EPOLL_CTL_MOD, descriptor, &wanted) != 0 && errno == ENOENT) {
+        epoll_ctl(epoll, EPOLL_CTL_ADD, descriptor, &wanted);
+    }
+}
+
+// Tcl waits on one descriptor of the layer's own, an epoll set holding GLib's descriptors: a
+// Tcl file handler on a GLib descriptor that GLib then closed would make Tcl 9's epoll notifier
+// panic when the handler goes (it looks the closed descriptor up first).
 void setup_glib(void*, int flags) noexcept {
     Layer& l = layer();
-    if ((flags & TCL_FILE_EVENTS) == 0 || l.dispatching) {
+    if ((flags & TCL_FILE_EVENTS) == 0 || l.dispatching || l.epoll < 0) {
         return;
     }
     GMainContext* context = g_main_context_default();
@@ -953,21 +968,20 @@ void setup_glib(void*, int flags) noexcept {
            static_cast<gint>(l.fds.size())) {
         l.fds.resize(static_cast<std::size_t>(count));
     }
-    std::vector<std::pair<int, int>> wanted;
+    std::vector<int> wanted;
     for (gint i = 0; i < count; ++i) {
-        wanted.emplace_back(l.fds[static_cast<std::size_t>(i)].fd,
-                            tcl_mask(l.fds[static_cast<std::size_t>(i)].events));
+        const GPollFD& poll = l.fds[static_cast<std::size_t>(i)];
+        watch(l.epoll, poll.fd, epoll_events(poll.events));
+        wanted.push_back(poll.fd);
     }
     std::sort(wanted.begin(), wanted.end());
-    if (wanted != l.watched) {
-        for (const auto& [fd, mask] : l.watched) {
-            Tcl_DeleteFileHandler(fd);
+    for (const int descriptor : l.watched) {
+        if (!std::binary_search(wanted.begin(), wanted.end(), descriptor)) {
+            // Closed already, most likely, and gone from the set with it.
+            epoll_ctl(l.epoll, EPOLL_CTL_DEL, descriptor, nullptr);
         }
-        for (const auto& [fd, mask] : wanted) {
-            Tcl_CreateFileHandler(fd, mask, on_descriptor, nullptr);
-        }
-        l.watched = std::move(wanted);
     }
+    l.watched = std::move(wanted);
     if (ready) {
         timeout = 0;
     }
@@ -1026,6 +1040,13 @@ bool start_bridge(Tcl_Interp* interp) {
                    stderr);
         return false;
     }
+    l.epoll = epoll_create1(EPOLL_CLOEXEC);
+    if (l.epoll < 0) {
+        l.bridge_failed = true;
+        std::fputs("calculator: accessibility left off: no epoll set\n", stderr);
+        return false;
+    }
+    Tcl_CreateFileHandler(l.epoll, TCL_READABLE, on_descriptor, nullptr);
     Tcl_CreateEventSource(setup_glib, check_glib, nullptr);
     l.bridge_up = true;
     return true;

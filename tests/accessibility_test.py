@@ -56,20 +56,19 @@ def find_all(root, role=None, name=None):
 def find_application(pid):
     def found():
         desktop = Atspi.get_desktop(0)
-        # AT-SPI 2.56 keeps the desktop's list of applications from before the calculator
-        # started, whatever arrives after: ask the registry anew each time.
-        desktop.clear_cache()
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_process_id() == pid:
+        apps = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
+        apps = [app for app in apps if app is not None]
+        for app in apps:
+            if app.get_process_id() == pid:
                 return app
-        return None
+        # In a container the bus may know the process by another number: the one calculator.
+        named = [app for app in apps if app.get_name() == "Calculator"]
+        return named[0] if len(named) == 1 else None
     app = None
     end = time.monotonic() + 15
     while app is None and time.monotonic() < end:
         app = found()
         if app is None:
-            # AT-SPI 2.56 learns of a new application from an event: let it arrive.
             pump(0.1)
     return app
 
@@ -217,8 +216,10 @@ def tree_test(app):
     listener.deregister("object:announcement")
 
 
-def idle_test(pid):
+def idle_test(pid, app):
     pump(2)  # the bridge is up and the registry has asked what it asks
+    if not os.path.isdir(f"/proc/{pid}"):
+        pid = app.get_process_id()  # the number /proc knows it by, in a container
     # Every thread of the process: a helper thread that polls would show here too.
     def all_switches():
         total = 0
@@ -232,6 +233,27 @@ def idle_test(pid):
     woke = all_switches() - before
     print(f"idle: {woke} voluntary context switches in 5 s", flush=True)
     check(woke <= 2, f"the idle calculator woke {woke} times in 5 s")
+
+
+SECOND_CLIENT = """
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+desktop = Atspi.get_desktop(0)
+print([desktop.get_child_at_index(i).get_name() for i in range(desktop.get_child_count())])
+"""
+
+
+def screen_reader_comes_and_goes(program, app):
+    # A client that reads the tree and leaves closes its connection to the calculator, whose
+    # descriptor GLib then closes under the event loop.
+    for _ in range(2):
+        subprocess.run([sys.executable, "-c", SECOND_CLIENT], check=False, timeout=30,
+                       stdout=subprocess.DEVNULL)
+        pump(1)
+    check(program.poll() is None, "the calculator outlives a screen reader that goes away")
+    check(program.poll() is None and app.get_child_count() > 0,
+          "the calculator still answers after a screen reader went away")
 
 
 def main():
@@ -249,7 +271,9 @@ def main():
                                 "--name", "^Calculator$", "windowfocus", "--sync"],
                                check=False, timeout=15)
             if app is not None:
-                tree_test(app) if mode == "tree" else idle_test(program.pid)
+                tree_test(app) if mode == "tree" else idle_test(program.pid, app)
+            if app is not None and mode == "tree":
+                screen_reader_comes_and_goes(program, app)
         finally:
             program.terminate()
             program.wait(10)
