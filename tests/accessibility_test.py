@@ -104,8 +104,19 @@ def tree_test(app):
     check(app.get_role_name() == "application", "the root is an application")
     check(app.get_name() == "Calculator", "the application is named Calculator")
     check(app.get_toolkit_name() == "Tk", "the toolkit is Tk")
-    frames = [app.get_child_at_index(i) for i in range(app.get_child_count())]
-    main = [f for f in frames if f.get_role_name() == "frame" and f.get_name() == "Calculator"]
+    def main_frame_and_buttons():
+        frames = [app.get_child_at_index(i) for i in range(app.get_child_count())]
+        main = [f for f in frames if f.get_role_name() == "frame" and f.get_name() == "Calculator"]
+        buttons = {b.get_name(): b for b in find_all(main[0], role="push button")} if main else {}
+        return main, buttons
+
+    # The tree is filled in as the bridge comes up; a client that looked early asks again.
+    main, buttons = main_frame_and_buttons()
+    end = time.monotonic() + 10
+    while len(buttons) < len(KEY_NAMES) and time.monotonic() < end:
+        pump(0.2)
+        app.clear_cache()
+        main, buttons = main_frame_and_buttons()
     check(len(main) == 1, "one frame named Calculator")
     if not main:
         return
@@ -113,7 +124,6 @@ def tree_test(app):
     check("showing" in states(main), "the main frame is showing")
     check("Component" in main.get_interfaces(), "the main frame has Component")
 
-    buttons = {b.get_name(): b for b in find_all(main, role="push button")}
     for name in KEY_NAMES:
         button = buttons.get(name)
         check(button is not None, f"a push button named {name!r}")
