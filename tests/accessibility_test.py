@@ -48,9 +48,21 @@ def walk(node):
             yield from walk(child)
 
 
+# By the role itself, not its name: AT-SPI 2.56 names some roles anew ("push button" is "button").
+ROLES = {
+    "application": "APPLICATION", "frame": "FRAME", "push button": "PUSH_BUTTON",
+    "label": "LABEL", "alert": "ALERT", "menu": "MENU", "menu item": "MENU_ITEM",
+    "check menu item": "CHECK_MENU_ITEM", "list": "LIST",
+}
+
+
+def has_role(node, role):
+    return node.get_role() == getattr(Atspi.Role, ROLES[role])
+
+
 def find_all(root, role=None, name=None):
     return [n for n in walk(root)
-            if (role is None or n.get_role_name() == role) and (name is None or n.get_name() == name)]
+            if (role is None or has_role(n, role)) and (name is None or n.get_name() == name)]
 
 
 def find_application(pid):
@@ -101,12 +113,12 @@ def display_text(display):
 
 
 def tree_test(app):
-    check(app.get_role_name() == "application", "the root is an application")
+    check(has_role(app, "application"), "the root is an application")
     check(app.get_name() == "Calculator", "the application is named Calculator")
     check(app.get_toolkit_name() == "Tk", "the toolkit is Tk")
     def main_frame_and_buttons():
         frames = [app.get_child_at_index(i) for i in range(app.get_child_count())]
-        main = [f for f in frames if f.get_role_name() == "frame" and f.get_name() == "Calculator"]
+        main = [f for f in frames if has_role(f, "frame") and f.get_name() == "Calculator"]
         buttons = {b.get_name(): b for b in find_all(main[0], role="push button")} if main else {}
         return main, buttons
 
@@ -141,7 +153,7 @@ def tree_test(app):
     if not displays:
         return
     display = displays[0]
-    check(display.get_role_name() == "label", "the display is a label")
+    check(has_role(display, "label"), "the display is a label")
     check("read-only" in states(display), "the display is read-only")
 
     heard = []
@@ -174,7 +186,7 @@ def tree_test(app):
         click(buttons[name])
 
     def alert():
-        return showing_window(app, lambda child: child.get_role_name() == "alert")
+        return showing_window(app, lambda child: has_role(child, "alert"))
 
     check(pump(10, lambda: alert() is not None), "the error box appears as an alert")
     box = alert()
@@ -191,14 +203,14 @@ def tree_test(app):
             check(pump(10, lambda: alert() is None), "the box closes through its button's action")
 
     # The display's menu, and through it the History window.
-    menus = [m for m in walk(app) if m.get_role_name() == "menu"]
+    menus = [m for m in walk(app) if has_role(m, "menu")]
     check(len(menus) == 1, "one menu")
     if menus:
         entries = {e.get_name(): e for e in find_all(menus[0]) if e is not menus[0]}
-        check(entries.get("Copy") is not None and entries["Copy"].get_role_name() == "menu item",
+        check(entries.get("Copy") is not None and has_role(entries["Copy"], "menu item"),
               "Copy is a menu item")
         check("Keep on top" in entries and
-              entries["Keep on top"].get_role_name() == "check menu item",
+              has_role(entries["Keep on top"], "check menu item"),
               "Keep on top is a check menu item")
         check("Selection" in menus[0].get_interfaces(), "the menu has Selection")
         if "History" in entries:
@@ -210,7 +222,7 @@ def tree_test(app):
     check(pump(10, lambda: history() is not None), "the History window appears")
     window = history()
     if window is not None:
-        check(window.get_role_name() == "frame", "the History window is a frame")
+        check(has_role(window, "frame"), "the History window is a frame")
         lists = find_all(window, role="list")
         check(len(lists) == 1 and "Selection" in lists[0].get_interfaces(),
               "the History window has a list with Selection")
