@@ -109,7 +109,8 @@ def click(node):
 
 
 def display_text(display):
-    return display.get_text(0, display.get_character_count())
+    # Through the interface: AT-SPI 2.56's Accessible has a get_text of its own, deprecated.
+    return Atspi.Text.get_text(display, 0, Atspi.Text.get_character_count(display))
 
 
 def tree_test(app):
