@@ -1,5 +1,7 @@
 #include "spoken_text.hpp"
 
+#include "calc_library.hpp"
+
 #include <array>
 #include <utility>
 
@@ -20,7 +22,7 @@ constexpr std::array<Word, 13> KEY_NAMES{{
     {"<-", "backspace"},
     {"nCr", "combinations"},
     {"^", "power"},
-    {"\xE2\x88\x9A", "square root"},
+    {unar_oper[0], "square root"},
     {"!", "factorial"},
     {"\xE2\x86\x90", "backspace"},
 }};

@@ -239,10 +239,24 @@ def tree_test(app):
     listener.deregister("object:announcement")
 
 
-def idle_test(pid, app):
+def proc_number(calculator, numbers):
+    """The number /proc knows the calculator by: in a container the test's own number for its
+    child and the bus's may differ, and either may name another process there."""
+    for number in numbers:
+        try:
+            if os.path.realpath(f"/proc/{number}/exe") == os.path.realpath(calculator):
+                return number
+        except OSError:
+            pass
+    return None
+
+
+def idle_test(calculator, program, app):
     pump(2)  # the bridge is up and the registry has asked what it asks
-    if not os.path.isdir(f"/proc/{pid}"):
-        pid = app.get_process_id()  # the number /proc knows it by, in a container
+    pid = proc_number(calculator, [program.pid, app.get_process_id()])
+    check(pid is not None, "the calculator is found in /proc")
+    if pid is None:
+        return
     # Every thread of the process: a helper thread that polls would show here too.
     def all_switches():
         total = 0
@@ -294,7 +308,7 @@ def main():
                                 "--name", "^Calculator$", "windowfocus", "--sync"],
                                check=False, timeout=15)
             if app is not None:
-                tree_test(app) if mode == "tree" else idle_test(program.pid, app)
+                tree_test(app) if mode == "tree" else idle_test(calculator, program, app)
             if app is not None and mode == "tree":
                 screen_reader_comes_and_goes(program, app)
         finally:
