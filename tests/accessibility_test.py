@@ -241,14 +241,17 @@ def tree_test(app):
 
 def proc_number(calculator, numbers):
     """The number /proc knows the calculator by: in a container the test's own number for its
-    child and the bus's may differ, and either may name another process there."""
-    for number in numbers:
+    child and the bus's may differ from /proc's, and either may name another process there."""
+    def runs_calculator(number):
         try:
-            if os.path.realpath(f"/proc/{number}/exe") == os.path.realpath(calculator):
-                return number
+            return os.path.realpath(f"/proc/{number}/exe") == os.path.realpath(calculator)
         except OSError:
-            pass
-    return None
+            return False
+    for number in numbers:
+        if runs_calculator(number):
+            return number
+    found = [int(n) for n in os.listdir("/proc") if n.isdigit() and runs_calculator(n)]
+    return found[0] if len(found) == 1 else None
 
 
 def idle_test(calculator, program, app):

@@ -811,7 +811,8 @@ protected:
                 set chan [open |[list xclip -selection clipboard -o -t UTF8_STRING] r]
                 fconfigure $chan -blocking 0 -encoding utf-8
                 set text ""
-                set give_up [expr {[clock milliseconds] + 5000}]
+                # Generous: xclip may wait for a processor on a busy machine.
+                set give_up [expr {[clock milliseconds] + 20000}]
                 while {![eof $chan] && [clock milliseconds] < $give_up} {
                     append text [read $chan]
                     update
@@ -832,7 +833,8 @@ protected:
                 fconfigure $chan -blocking 0 -encoding utf-8
                 puts -nonewline $chan $text
                 close $chan
-                set give_up [expr {[clock milliseconds] + 5000}]
+                # Generous: xclip may wait for a processor on a busy machine.
+                set give_up [expr {[clock milliseconds] + 20000}]
                 while {[catch {selection get -selection CLIPBOARD -type TARGETS} targets] ||
                        $target ni $targets} {
                     if {[clock milliseconds] > $give_up} {
