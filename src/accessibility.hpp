@@ -19,9 +19,10 @@ public:
     /// Where the display's whole text is read: the text itself, not a copy.
     using TextSource = std::function<std::string_view()>;
 
-    /// The layer for the main window of interp, whose bridge starts once the window is first
-    /// mapped, so that the window appears as soon as without it. Nothing (null) when
-    /// NO_AT_BRIDGE=1, when Tk has accessibility of its own or when there is no session bus.
+    /// The layer for the main window of interp. Its module loads once the window is first
+    /// mapped, and joins the accessibility tree when the desktop says assistive technology is
+    /// on. Nothing (null) when NO_AT_BRIDGE=1, when Tk has accessibility of its own or when
+    /// there is no session bus.
     static std::unique_ptr<Accessibility> start(Tcl_Interp* interp);
     /// The layer of interp, or null when it has none.
     static Accessibility* of(Tcl_Interp* interp);

@@ -13,7 +13,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 KEY_NAMES = [
     "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "clear", "backspace", "point", "plus",
@@ -65,7 +65,16 @@ def find_all(root, role=None, name=None):
             if (role is None or has_role(n, role)) and (name is None or n.get_name() == name)]
 
 
-def find_application(pid):
+def set_assistive_technology(enabled):
+    """What a screen reader does as it starts (Orca sets IsEnabled) or the desktop's switch."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                  GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled",
+                                         GLib.Variant("b", enabled))),
+                  None, Gio.DBusCallFlags.NONE, 5000, None)
+
+
+def find_application(pid, seconds=15):
     def found():
         desktop = Atspi.get_desktop(0)
         apps = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
@@ -77,7 +86,7 @@ def find_application(pid):
         named = [app for app in apps if app.get_name() == "Calculator"]
         return named[0] if len(named) == 1 else None
     app = None
-    end = time.monotonic() + 15
+    end = time.monotonic() + seconds
     while app is None and time.monotonic() < end:
         app = found()
         if app is None:
@@ -254,12 +263,7 @@ def proc_number(calculator, numbers):
     return found[0] if len(found) == 1 else None
 
 
-def idle_test(calculator, program, app):
-    pump(2)  # the bridge is up and the registry has asked what it asks
-    pid = proc_number(calculator, [program.pid, app.get_process_id()])
-    check(pid is not None, "the calculator is found in /proc")
-    if pid is None:
-        return
+def idle_wake_ups(pid, what):
     # Every thread of the process: a helper thread that polls would show here too.
     def all_switches():
         total = 0
@@ -271,8 +275,18 @@ def idle_test(calculator, program, app):
     before = all_switches()
     time.sleep(5)
     woke = all_switches() - before
-    print(f"idle: {woke} voluntary context switches in 5 s", flush=True)
-    check(woke <= 2, f"the idle calculator woke {woke} times in 5 s")
+    print(f"idle, {what}: {woke} voluntary context switches in 5 s", flush=True)
+    check(woke <= 2, f"the idle calculator, {what}, woke {woke} times in 5 s")
+
+
+def idle_test(calculator, program, app, switch_off_pid):
+    if switch_off_pid is not None:
+        idle_wake_ups(switch_off_pid, "no screen reader")
+    pump(2)  # the bridge is up and the registry has asked what it asks
+    pid = proc_number(calculator, [program.pid, app.get_process_id()])
+    check(pid is not None, "the calculator is found in /proc")
+    if pid is not None:
+        idle_wake_ups(pid, "the bridge up")
 
 
 SECOND_CLIENT = """
@@ -301,17 +315,26 @@ def main():
     with tempfile.TemporaryDirectory() as state:
         env = dict(os.environ, XDG_STATE_HOME=state)
         env.pop("NO_AT_BRIDGE", None)
+        set_assistive_technology(False)
         program = subprocess.Popen([calculator], env=env)
         try:
+            # Where no screen reader runs, the bridge stays down, the desktop's switch followed.
+            check(find_application(program.pid, seconds=2) is None,
+                  "no screen reader, no accessibility tree")
+            switch_off_pid = proc_number(calculator, [program.pid]) if mode == "idle" else None
+            set_assistive_technology(True)
             app = find_application(program.pid)
-            check(app is not None, "the calculator appears in the accessibility tree")
+            check(app is not None, "the calculator appears once a screen reader starts")
             if app is not None and mode == "tree":
                 # No window manager gives the window the keyboard; its boxes take it from there.
                 subprocess.run(["xdotool", "search", "--sync", "--pid", str(program.pid),
                                 "--name", "^Calculator$", "windowfocus", "--sync"],
                                check=False, timeout=15)
             if app is not None:
-                tree_test(app) if mode == "tree" else idle_test(calculator, program, app)
+                if mode == "tree":
+                    tree_test(app)
+                else:
+                    idle_test(calculator, program, app, switch_off_pid)
             if app is not None and mode == "tree":
                 screen_reader_comes_and_goes(program, app)
         finally:
