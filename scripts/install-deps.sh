@@ -7,6 +7,7 @@
 #   scripts/install-deps.sh bench    build and run the benchmarks
 #   scripts/install-deps.sh ci       also the fuzzer and the sanitizer build
 #   scripts/install-deps.sh package  build the Debian package and check it
+#   scripts/install-deps.sh orca     also Orca, for scripts/orca-check.sh
 #
 # Tcl/Tk comes in version 9.0 where apt offers it (Debian 13) and 8.6 otherwise;
 # CALC_TK=8.6 or CALC_TK=9.0 in the environment forces one.
@@ -83,6 +84,10 @@ bench_pkgs=(
 ci_pkgs=(
     clang libclang-rt-dev                # libFuzzer, AddressSanitizer, UBSan
 )
+orca_pkgs=(
+    orca                                 # the screen reader, run headless by orca-check.sh
+    xvfb xauth xdotool dbus at-spi2-core # its X server, keys, session bus and registry
+)
 package_pkgs=(
     debhelper dpkg-dev fakeroot          # dpkg-buildpackage with dh
     libtommath-dev                       # named by the Tcl 9.0 build dependency, on any release
@@ -95,7 +100,8 @@ case $group in
     bench) wanted=("${run_pkgs[@]}" "${bench_pkgs[@]}") ;;
     ci) wanted=("${run_pkgs[@]}" "${test_pkgs[@]}" "${ci_pkgs[@]}") ;;
     package) wanted=("${run_pkgs[@]}" "${package_pkgs[@]}") ;;
-    *) echo "usage: $0 [run|test|bench|ci|package]" >&2; exit 2 ;;
+    orca) wanted=("${run_pkgs[@]}" "${orca_pkgs[@]}") ;;
+    *) echo "usage: $0 [run|test|bench|ci|package|orca]" >&2; exit 2 ;;
 esac
 
 missing=()

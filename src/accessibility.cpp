@@ -1,6 +1,7 @@
-// The program's side of the screen-reader layer: it decides whether the layer may run, loads
-// its module once the window has been drawn, and hands it what the window registered. Until
-// then, and where the module cannot load, every call costs a test.
+// The program's side of the screen-reader layer: it decides whether the layer may run, asks the
+// desktop through the status module once the window has been drawn, loads the screen-reader
+// module when the answer is yes, and hands it what the window registered. Until then, and
+// where a module cannot load, every call costs a test.
 #include "accessibility.hpp"
 
 #include "accessibility_layer.hpp"
@@ -26,9 +27,11 @@ struct Accessibility::Session {
     std::vector<std::pair<std::string, std::string>> buttons;
     std::string display_path;
     TextSource display_text;
-    Tcl_TimerToken load_timer = nullptr;
+    Tcl_TimerToken watch_timer = nullptr;
     bool mapped = false;
-    /// Never unloaded: GLib cannot forget the object types it registered.
+    std::unique_ptr<AssistiveTechnologyWatch> watch;
+    bool load_pending = false;
+    /// Its module is never unloaded: GLib cannot forget the object types it registered.
     std::unique_ptr<AccessibilityLayer> layer;
     std::unique_ptr<CommandSet> commands;
 };
@@ -37,9 +40,9 @@ namespace {
 
 constexpr char SESSION_KEY[] = "calc::accessibility";
 
-/// The module loads a moment after the first map, so that the window is drawn first: the
-/// libraries alone take some milliseconds to load, and the bridge 50 to 160 ms to start.
-constexpr int LOAD_DELAY_MS = 50;
+/// The desktop is asked a moment after the first map, so that the window is drawn first: the
+/// libraries take some milliseconds to load, and the bridge 50 to 160 ms to start.
+constexpr int WATCH_DELAY_MS = 50;
 
 bool turned_off_by_user() {
     const char* off = std::getenv("NO_AT_BRIDGE");
@@ -74,21 +77,23 @@ bool tk_has_own_accessibility(Tcl_Interp* interp) {
 }
 
 /// Beside the program in a build tree; where it is installed otherwise.
-std::vector<std::filesystem::path> module_candidates() {
+std::vector<std::filesystem::path> module_candidates(const char* file) {
     std::vector<std::filesystem::path> candidates;
     std::error_code failed;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
     if (!failed) {
-        candidates.push_back(program.parent_path() / ACCESSIBILITY_MODULE_FILE);
+        candidates.push_back(program.parent_path() / file);
     }
     if (const std::string_view installed = CALC_ACCESSIBILITY_MODULE_DIR; !installed.empty()) {
-        candidates.push_back(std::filesystem::path(installed) / ACCESSIBILITY_MODULE_FILE);
+        candidates.push_back(std::filesystem::path(installed) / file);
     }
     return candidates;
 }
 
-OpenAccessibilityLayer find_module() {
-    for (const std::filesystem::path& candidate : module_candidates()) {
+/// The function named entry in the module file; null, with a line on standard error where the
+/// module is there but unfit, and silently where the program was built or installed without.
+void* module_entry(const char* file, const char* entry) {
+    for (const std::filesystem::path& candidate : module_candidates(file)) {
         std::error_code ignored;
         if (!std::filesystem::exists(candidate, ignored)) {
             continue;
@@ -99,22 +104,26 @@ OpenAccessibilityLayer find_module() {
                          dlerror());
             return nullptr;
         }
-        if (void* entry = dlsym(module, OPEN_ACCESSIBILITY_LAYER)) {
-            return reinterpret_cast<OpenAccessibilityLayer>(entry);
+        if (void* found = dlsym(module, entry)) {
+            return found;
         }
-        std::fprintf(stderr, "calculator: %s is not the calculator's accessibility module\n",
-                     candidate.c_str());
+        std::fprintf(stderr, "calculator: %s is not the calculator's module\n", candidate.c_str());
         return nullptr;
     }
-    // Built without the layer, or installed without it: nothing to say.
     return nullptr;
+}
+
+void report_failure(const char* what) noexcept {
+    std::fprintf(stderr, "calculator: accessibility left off: %s\n", what);
 }
 
 void load_layer(void* data) noexcept {
     auto& session = *static_cast<Accessibility::Session*>(data);
-    session.load_timer = nullptr;
+    session.load_pending = false;
+    session.watch.reset();
     try {
-        const OpenAccessibilityLayer open = find_module();
+        const auto open = reinterpret_cast<OpenAccessibilityLayer>(
+            module_entry(ACCESSIBILITY_MODULE_FILE, OPEN_ACCESSIBILITY_LAYER));
         if (open == nullptr || Tk_MainWindow(session.interp) == nullptr) {
             return;
         }
@@ -128,10 +137,33 @@ void load_layer(void* data) noexcept {
         if (session.display_text) {
             session.layer->register_display(session.display_path, session.display_text);
         }
+        if (!session.layer->join()) {
+            session.layer.reset();
+        }
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "calculator: accessibility left off: %s\n", failure.what());
+        report_failure(failure.what());
     } catch (...) {
-        std::fputs("calculator: accessibility left off\n", stderr);
+        report_failure("unknown failure");
+    }
+}
+
+/// Called by the status module from the idle queue; the layer loads from the next idle round,
+/// once the watch that called is no longer running.
+void on_assistive_technology(void* data) noexcept {
+    auto& session = *static_cast<Accessibility::Session*>(data);
+    if (!session.load_pending && !session.layer) {
+        session.load_pending = true;
+        Tcl_DoWhenIdle(load_layer, data);
+    }
+}
+
+void watch_desktop(void* data) noexcept {
+    auto& session = *static_cast<Accessibility::Session*>(data);
+    session.watch_timer = nullptr;
+    const auto watch = reinterpret_cast<WatchAssistiveTechnology>(
+        module_entry(STATUS_MODULE_FILE, WATCH_ASSISTIVE_TECHNOLOGY));
+    if (watch != nullptr) {
+        session.watch.reset(watch(on_assistive_technology, data));
     }
 }
 
@@ -142,7 +174,7 @@ void on_first_map(void* data, XEvent* event) noexcept {
     }
     session.mapped = true;
     Tk_DeleteEventHandler(Tk_MainWindow(session.interp), StructureNotifyMask, on_first_map, data);
-    session.load_timer = Tcl_CreateTimerHandler(LOAD_DELAY_MS, load_layer, data);
+    session.watch_timer = Tcl_CreateTimerHandler(WATCH_DELAY_MS, watch_desktop, data);
 }
 
 int selection_moved_cmd(void* data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
@@ -177,13 +209,17 @@ Accessibility::Accessibility(Tcl_Interp* interp) : session_(std::make_unique<Ses
 
 Accessibility::~Accessibility() {
     Session& session = *session_;
-    if (session.load_timer != nullptr) {
-        Tcl_DeleteTimerHandler(session.load_timer);
+    if (session.watch_timer != nullptr) {
+        Tcl_DeleteTimerHandler(session.watch_timer);
+    }
+    if (session.load_pending) {
+        Tcl_CancelIdleCall(load_layer, &session);
     }
     if (!session.mapped && Tk_MainWindow(session.interp) != nullptr) {
         Tk_DeleteEventHandler(Tk_MainWindow(session.interp), StructureNotifyMask, on_first_map,
                               &session);
     }
+    session.watch.reset();
     session.layer.reset();
     Tcl_DeleteAssocData(session.interp, SESSION_KEY);
 }

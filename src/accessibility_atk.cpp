@@ -1,11 +1,10 @@
-// The screen-reader module: ATK objects over Tk widgets, exported by the ATK bridge once the
-// desktop says assistive technology is on. GLib's main context is driven from Tcl's event loop
-// by an event source that waits on GLib's descriptors and timeouts: no thread and no polling
-// timer, so an idle calculator never wakes. What arrives over D-Bus is carried out from Tcl's
-// idle queue, never inside GLib's dispatch: a box's nested wait there would leave the bridge
+// The screen-reader module: ATK objects over Tk widgets, exported by the ATK bridge. It is
+// loaded once the desktop says assistive technology is on. GLib's main context is driven from Tcl's
+// event loop by an event source that waits on GLib's descriptors and timeouts: no thread and no
+// polling timer, so an idle calculator never wakes. What arrives over D-Bus is carried out from
+// Tcl's idle queue, never inside GLib's dispatch: a box's nested wait there would leave the bridge
 // deaf until it closed.
 #include "accessibility_layer.hpp"
-#include "assistive_technology_status.hpp"
 #include "spoken_text.hpp"
 #include "tcl_glue.hpp"
 #include "utf8_text.hpp"
@@ -21,6 +20,7 @@
 #include <functional>
 #include <glib.h>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/epoll.h>
@@ -97,7 +97,6 @@ struct Session {
     std::deque<std::pair<std::string, int>> actions;
     bool actions_pending = false;
     Tcl_TimerToken clear_description = nullptr;
-    std::unique_ptr<AssistiveTechnologyStatus> status;
 
     Node* node_at(std::string_view path) const;
     Node* display() const { return node_at(display_path); }
@@ -1110,8 +1109,7 @@ public:
     AtkLayer(const AtkLayer&) = delete;
     AtkLayer& operator=(const AtkLayer&) = delete;
 
-    /// Follows the desktop's switch; false when the session bus cannot be asked.
-    bool watch_status();
+    bool join() noexcept override;
 
     void register_button(const std::string& path, const std::string& spoken_name) noexcept override;
     void register_display(const std::string& path, const TextSource& text) noexcept override;
@@ -1130,14 +1128,13 @@ AtkLayer::AtkLayer(Tcl_Interp* interp) : session_(std::make_unique<Session>()) {
     layer().sessions.push_back(session_.get());
 }
 
-bool AtkLayer::watch_status() {
-    session_->status = AssistiveTechnologyStatus::watch([this] { build(*session_); });
-    return session_->status != nullptr;
+bool AtkLayer::join() noexcept {
+    build(*session_);
+    return session_->built;
 }
 
 AtkLayer::~AtkLayer() {
     Session& session = *session_;
-    session.status.reset();
     Tcl_CancelIdleCall(sync, &session);
     Tcl_CancelIdleCall(run_actions, &session);
     if (session.clear_description != nullptr) {
@@ -1314,8 +1311,7 @@ void AtkLayer::announce(std::string_view text) noexcept {
 extern "C" __attribute__((visibility("default"))) calc::AccessibilityLayer*
 calc_open_accessibility_layer(Tcl_Interp* interp) noexcept {
     try {
-        auto layer = std::make_unique<calc::AtkLayer>(interp);
-        return layer->watch_status() ? layer.release() : nullptr;
+        return new calc::AtkLayer(interp);
     } catch (...) {
         return nullptr;
     }

@@ -214,3 +214,14 @@ AssistiveTechnologyStatus::watch(std::function<void()> on_enabled) {
 AssistiveTechnologyStatus::~AssistiveTechnologyStatus() = default;
 
 } // namespace calc
+
+// Looked up by the name WATCH_ASSISTIVE_TECHNOLOGY holds.
+extern "C" __attribute__((visibility("default"))) calc::AssistiveTechnologyWatch*
+calc_watch_assistive_technology(void (*on_enabled)(void* data), void* data) noexcept {
+    try {
+        return calc::AssistiveTechnologyStatus::watch([on_enabled, data] { on_enabled(data); })
+            .release();
+    } catch (...) {
+        return nullptr;
+    }
+}

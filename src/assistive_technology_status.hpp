@@ -5,17 +5,19 @@
 // read from Tcl's event loop, so the window never waits on it.
 #pragma once
 
+#include "accessibility_layer.hpp"
+
 #include <functional>
 #include <memory>
 
 namespace calc {
 
-class AssistiveTechnologyStatus {
+class AssistiveTechnologyStatus final : public AssistiveTechnologyWatch {
 public:
     /// Calls on_enabled once, from Tcl's idle queue, as soon as the desktop says assistive
     /// technology is on, be it now or later. Null when the session bus cannot be reached.
     static std::unique_ptr<AssistiveTechnologyStatus> watch(std::function<void()> on_enabled);
-    ~AssistiveTechnologyStatus();
+    ~AssistiveTechnologyStatus() override;
     AssistiveTechnologyStatus(const AssistiveTechnologyStatus&) = delete;
     AssistiveTechnologyStatus& operator=(const AssistiveTechnologyStatus&) = delete;
 

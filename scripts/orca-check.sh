@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# A manual check with the real screen reader: Orca runs headless on a private X server and
+# session bus, with a home of its own, and logs what it would say; the calculator is typed
+# into with real X key events (7 / 2 =, then 5 / 0 =), and the script prints what Orca said
+# and checks that it said the result, the error box's title and its message.
+#
+#   scripts/orca-check.sh [CALCULATOR]        (default: build/calculator)
+#
+# Needs Orca (scripts/install-deps.sh orca). Nothing is spoken aloud: the log is read.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+calculator=$(realpath "${1:-$root/build/calculator}")
+command -v orca >/dev/null || { echo "orca-check: Orca is not installed" >&2; exit 2; }
+
+source "$root/scripts/xvfb.sh"
+scratch=$(mktemp -d)
+remove_on_exit "$scratch"
+mkdir -m 700 "$scratch/runtime"
+start_xvfb
+
+# Orca's and the calculator's settings, history and runtime files stay in the scratch
+# directory; the accessibility bus's switch is held in memory.
+export HOME=$scratch XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config
+export XDG_STATE_HOME=$scratch/state XDG_DATA_HOME=$scratch/data GSETTINGS_BACKEND=memory
+unset NO_AT_BRIDGE
+log=$scratch/orca.log
+
+dbus-run-session -- bash -s "$calculator" "$log" <<'SESSION'
+set -euo pipefail
+calculator=$1 log=$2
+orca --replace --debug-file="$log" >/dev/null 2>&1 &
+orca_pid=$!
+for _ in $(seq 100); do
+    grep -q "SPEECH OUTPUT" "$log" 2>/dev/null && break
+    sleep 0.2
+done
+"$calculator" &
+calculator_pid=$!
+trap 'kill $calculator_pid $orca_pid 2>/dev/null || true' EXIT
+window=$(xdotool search --sync --pid "$calculator_pid" --name '^Calculator$' | head -1)
+xdotool windowfocus --sync "$window"
+sleep 3  # the module loads after the first map, then the bridge starts and Orca looks
+for key in 7 slash 2 Return; do
+    xdotool key --window "$window" "$key"
+    sleep 0.5
+done
+sleep 2
+for key in Escape 5 slash 0 Return; do
+    xdotool key --window "$window" "$key"
+    sleep 0.5
+done
+sleep 3
+SESSION
+
+echo "What Orca said:"
+grep -o "SPEECH OUTPUT: '[^']*'" "$log" | sed "s/SPEECH OUTPUT: //" | grep -v "^''$" | uniq
+failed=0
+for wanted in "3.5" "Calculation error"; do
+    if ! grep -q "SPEECH OUTPUT: '[^']*$wanted" "$log"; then
+        echo "orca-check: Orca did not say \"$wanted\"" >&2
+        failed=1
+    fi
+done
+exit $failed
