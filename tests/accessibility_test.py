@@ -279,6 +279,11 @@ def idle_wake_ups(pid, what):
     check(woke <= 2, f"the idle calculator, {what}, woke {woke} times in 5 s")
 
 
+def loaded_libraries(pid):
+    with open(f"/proc/{pid}/maps") as maps:
+        return {os.path.basename(line.split()[-1]) for line in maps if "/" in line}
+
+
 def idle_test(calculator, program, app, switch_off_pid):
     if switch_off_pid is not None:
         idle_wake_ups(switch_off_pid, "no screen reader")
@@ -322,6 +327,14 @@ def main():
             check(find_application(program.pid, seconds=2) is None,
                   "no screen reader, no accessibility tree")
             switch_off_pid = proc_number(calculator, [program.pid]) if mode == "idle" else None
+            if switch_off_pid is not None:
+                # The desktop is asked; nothing of ATK, AT-SPI or GLib is loaded to ask it.
+                libraries = loaded_libraries(switch_off_pid)
+                check("calculator-accessibility-status.so" in libraries,
+                      "the status module is loaded")
+                unwanted = sorted(name for name in libraries if name.startswith(
+                    ("calculator-accessibility.so", "libatk", "libatspi", "libglib", "libgobject")))
+                check(not unwanted, f"no screen reader, none of {unwanted} loaded")
             set_assistive_technology(True)
             app = find_application(program.pid)
             check(app is not None, "the calculator appears once a screen reader starts")
