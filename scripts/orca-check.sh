@@ -2,7 +2,8 @@
 # A manual check with the real screen reader: Orca runs headless on a private X server and
 # session bus, with a home of its own, and logs what it would say; the calculator is typed
 # into with real X key events (7 / 2 =, then 5 / 0 =), and the script prints what Orca said
-# and checks that it said the result, the error box's title and its message.
+# and checks that it echoed the keys and said the result, the error box's title and its
+# message.
 #
 #   scripts/orca-check.sh [CALCULATOR]        (default: build/calculator)
 #
@@ -55,7 +56,8 @@ SESSION
 echo "What Orca said:"
 grep -o "SPEECH OUTPUT: '[^']*'" "$log" | sed "s/SPEECH OUTPUT: //" | grep -v "^''$" | uniq
 failed=0
-for wanted in "3.5" "Calculation error"; do
+# Its own echo of a typed key, the result, the box's title and its message.
+for wanted in "slash" "3.5" "Calculation error" "divided by zero"; do
     if ! grep -q "SPEECH OUTPUT: '[^']*$wanted" "$log"; then
         echo "orca-check: Orca did not say \"$wanted\"" >&2
         failed=1

@@ -9,6 +9,7 @@
 #include "tcl_glue.hpp"
 #include "utf8_text.hpp"
 
+#include <X11/Xutil.h>
 #include <algorithm>
 #include <atk-bridge.h>
 #include <atk/atk.h>
@@ -122,6 +123,9 @@ struct Layer {
     std::vector<int> watched;
     bool event_queued = false;
     bool dispatching = false;
+    /// The bridge's key listener, by the number ATK handed out for it.
+    std::map<guint, std::pair<AtkKeySnoopFunc, gpointer>> key_listeners;
+    guint next_key_listener = 1;
 };
 
 Layer& layer() {
@@ -766,8 +770,53 @@ void on_widget_event(void* data, XEvent* event) noexcept {
     }
 }
 
-/// A toplevel mapped that the layer does not know yet: a box, the History window.
+/// What the key's event says in words: the character where it is one, else the key's name
+/// ("Return", "BackSpace"), as GTK tells it.
+std::string key_string(XKeyEvent& key, KeySym& keysym) {
+    char latin1[8] = {};
+    const int length = XLookupString(&key, latin1, sizeof latin1 - 1, &keysym, nullptr);
+    if (length == 1 && latin1[0] > ' ' && latin1[0] < 0x7f) {
+        return std::string(1, latin1[0]);
+    }
+    const char* name = XKeysymToString(keysym);
+    return name != nullptr ? name : "";
+}
+
+/// Passes a key press or release to the bridge's key listener, which asks the screen reader:
+/// that is how Orca hears typed keys, echoes them and takes its own commands. True when the
+/// screen reader took the key for itself.
+bool tell_key_listeners(XKeyEvent& key) {
+    const auto listeners = layer().key_listeners; // a listener may take itself away
+    if (listeners.empty()) {
+        return false;
+    }
+    KeySym keysym = NoSymbol;
+    std::string text = key_string(key, keysym);
+    AtkKeyEventStruct event{};
+    event.type = key.type == KeyPress ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+    event.state = key.state;
+    event.keyval = static_cast<guint>(keysym);
+    event.length = static_cast<gint>(text.size());
+    event.string = text.data();
+    event.keycode = static_cast<guint16>(key.keycode);
+    event.timestamp = static_cast<guint32>(key.time);
+    bool taken = false;
+    for (const auto& [id, listener] : listeners) {
+        taken = listener.first(&event, listener.second) != FALSE || taken;
+    }
+    return taken;
+}
+
+/// A toplevel mapped that the layer does not know yet: a box, the History window; and every
+/// key, for the screen reader.
 int on_any_event(void*, XEvent* event) noexcept {
+    if (event->type == KeyPress || event->type == KeyRelease) {
+        try {
+            return tell_key_listeners(event->xkey) ? 1 : 0;
+        } catch (...) {
+            return 0;
+        }
+    }
     if (event->type != MapNotify) {
         return 0;
     }
@@ -1024,6 +1073,13 @@ bool start_bridge(Tcl_Interp* interp) {
     util->get_root = get_root;
     util->get_toolkit_name = toolkit_name;
     util->get_toolkit_version = toolkit_version;
+    util->add_key_event_listener = [](AtkKeySnoopFunc listener, gpointer data) -> guint {
+        Layer& keys = layer();
+        const guint id = keys.next_key_listener++;
+        keys.key_listeners[id] = {listener, data};
+        return id;
+    };
+    util->remove_key_event_listener = [](guint id) { layer().key_listeners.erase(id); };
     l.root = new_object(t.accessible, ATK_ROLE_APPLICATION, nullptr);
     atk_object_set_name(l.root, "Calculator");
     l.has_notification = g_signal_lookup("notification", ATK_TYPE_OBJECT) != 0;
