@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A manual check with the real screen reader: Orca runs headless on a private X server and
 # session bus, with a home of its own, and logs what it would say; the calculator is typed
-# into with real X key events (7 / 2 =, then 5 / 0 =), and the script prints what Orca said
+# into with real X key events (7 / 2 =, then 5 / 0 =, then Tab through the keys, then the
+# History window opened and cleared with Ctrl+H, Tab and Return), and the script prints what Orca said
 # and checks that it echoed the keys and said the result, the error box's title and its
 # message.
 #
@@ -26,7 +27,8 @@ export XDG_STATE_HOME=$scratch/state XDG_DATA_HOME=$scratch/data GSETTINGS_BACKE
 unset NO_AT_BRIDGE
 log=$scratch/orca.log
 
-dbus-run-session -- bash -s "$calculator" "$log" <<'SESSION'
+# A step that fails leaves the rest undone; what Orca said up to there is still printed.
+dbus-run-session -- bash -s "$calculator" "$log" <<'SESSION' || true
 set -euo pipefail
 calculator=$1 log=$2
 orca --replace --debug-file="$log" >/dev/null 2>&1 &
@@ -38,26 +40,41 @@ done
 "$calculator" &
 calculator_pid=$!
 trap 'kill $calculator_pid $orca_pid 2>/dev/null || true' EXIT
-window=$(xdotool search --sync --pid "$calculator_pid" --name '^Calculator$' | head -1)
-xdotool windowfocus --sync "$window"
+# No window manager: each window is given the keyboard before its keys.
+press() {
+    local target=$1
+    shift
+    xdotool windowfocus --sync "$target"
+    for key in "$@"; do
+        xdotool key --window "$target" "$key"
+        sleep 0.7
+    done
+}
+find_window() {
+    timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -n 1
+}
+window=$(find_window '^Calculator$')
 sleep 3  # the module loads after the first map, then the bridge starts and Orca looks
-for key in 7 slash 2 Return; do
-    xdotool key --window "$window" "$key"
-    sleep 0.5
-done
+press "$window" 7 slash 2 Return
+sleep 1
+press "$window" Escape 5 slash 0 Return
+sleep 1
+# The box's OK, then the keys by Tab, then the history found and cleared from the keyboard.
+box=$(find_window '^Calculation error$')
+# Space: the key map, bound to every window, would evaluate the display again on Return.
+press "$box" space
+press "$window" Tab Tab Tab ctrl+h
+history=$(find_window '^History$')
+press "$history" Tab Return Tab Tab Return
 sleep 2
-for key in Escape 5 slash 0 Return; do
-    xdotool key --window "$window" "$key"
-    sleep 0.5
-done
-sleep 3
 SESSION
 
 echo "What Orca said:"
 grep -o "SPEECH OUTPUT: '[^']*'" "$log" | sed "s/SPEECH OUTPUT: //" | grep -v "^''$" | uniq
 failed=0
 # Its own echo of a typed key, the result, the box's title and its message.
-for wanted in "slash" "3.5" "Calculation error" "divided by zero"; do
+for wanted in "slash" "3.5" "Calculation error" "divided by zero" "History frame" \
+    "Clear history push button" "Clear the whole history?" "History cleared"; do
     if ! grep -q "SPEECH OUTPUT: '[^']*$wanted" "$log"; then
         echo "orca-check: Orca did not say \"$wanted\"" >&2
         failed=1

@@ -44,7 +44,7 @@ public:
     void display_changed(bool evaluated = false);
     /// The list at path was filled anew or its selection moved: the selected line is announced.
     void list_changed(const std::string& path);
-    /// Speaks text through the screen reader.
+    /// Speaks text through the screen reader, after the focus change that may come with it.
     void announce(std::string_view text);
 
     struct Session;

@@ -96,6 +96,8 @@ struct Session {
     bool sync_pending = false;
     /// Actions asked for over D-Bus, by path and entry index, for the idle queue.
     std::deque<std::pair<std::string, int>> actions;
+    /// Said once the tree is up to date: after the focus it follows has moved.
+    std::vector<std::string> pending_speech;
     bool actions_pending = false;
     Tcl_TimerToken clear_description = nullptr;
 
@@ -630,6 +632,9 @@ std::unique_ptr<Node> make_node(Session& session, Node* parent, Tk_Window window
     } else if (widget_class == "Listbox") {
         node->kind = Kind::list;
         node->object = new_object(t.selectable, ATK_ROLE_LIST, node.get());
+        // A window's one list is named by the window: "History", even when it is empty.
+        const TclObj toplevel = result_of(interp, {"winfo", "toplevel", node->path});
+        name = std::string(text_of(result_of(interp, {"wm", "title", toplevel}).get()));
         run(interp, {"bind", node->path, "<<ListboxSelect>>",
                      "+::calc::accessibility::selection_moved %W"});
     } else if (widget_class == "Scrollbar" || widget_class == "TScrollbar") {
@@ -887,6 +892,8 @@ Node* focus_target(Node* node) {
     return node;
 }
 
+void speak(Session& session, std::string_view text);
+
 void sync(void* data) noexcept {
     auto& session = *static_cast<Session*>(data);
     session.sync_pending = false;
@@ -915,6 +922,9 @@ void sync(void* data) noexcept {
         }
         const TclObj focus = result_of(session.interp, {"focus"});
         set_focus(session, focus_target(session.node_at(text_of(focus.get()))));
+        for (const std::string& text : std::exchange(session.pending_speech, {})) {
+            speak(session, text);
+        }
     } catch (...) {
         Tcl_ResetResult(session.interp);
     }
@@ -1223,8 +1233,6 @@ void AtkLayer::typed_next(bool typed) noexcept {
     session_->typed = typed;
 }
 
-void speak(Session& session, std::string_view text);
-
 void tell_display_changed(Session& session, bool evaluated) {
     const bool typed = std::exchange(session.typed, false);
     if (!session.built) {
@@ -1355,8 +1363,15 @@ void AtkLayer::list_changed(const std::string& path) noexcept {
     without_throwing([&] { tell_list_changed(*session_, path); });
 }
 
+// What the window asks to be said goes with the focus change that usually comes with it (a
+// question's button): Orca 43 hears it only as the description of the object then focused.
 void AtkLayer::announce(std::string_view text) noexcept {
-    without_throwing([&] { speak(*session_, text); });
+    without_throwing([&] {
+        if (session_->built) {
+            session_->pending_speech.emplace_back(text);
+            session_->schedule_sync();
+        }
+    });
 }
 
 } // namespace

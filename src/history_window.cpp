@@ -19,6 +19,10 @@ constexpr std::string_view ELLIPSIS{"\u2026"};
 constexpr std::string_view NOT_KEPT_MARK{" (not kept)"};
 constexpr std::string_view LIST_FONT{"Arial 14"};
 constexpr std::string_view COLOR_LIST_SELECTED{"#a855f7"};
+constexpr std::string_view CLEAR_QUESTION{"Clear the whole history?"};
+constexpr std::string_view NOT_CLEARED{"The history could not be cleared."};
+/// What a screen reader says where a sighted user sees the list empty.
+constexpr std::string_view CLEARED{"History cleared."};
 
 /// The width of a line of the list's font, for as long as the holder lives.
 class ListFont {
@@ -149,14 +153,14 @@ void HistoryWindow::build() {
     run(interp_, {"frame", bar, "-bg", theme::COLOR_BG});
     run(interp_, {"button", clear_button, "-text", "Clear history", "-command",
                   "::calc::history::ask_to_clear"});
-    run(interp_, {"label", question, "-text", "Clear the whole history?", "-bg", theme::COLOR_BG,
-                  "-fg", theme::COLOR_TEXT});
+    run(interp_, {"label", question, "-text", CLEAR_QUESTION, "-bg", theme::COLOR_BG, "-fg",
+                  theme::COLOR_TEXT});
     run(interp_,
         {"button", yes_button, "-text", "Clear", "-command", "::calc::history::confirm_clear"});
     run(interp_,
         {"button", no_button, "-text", "Cancel", "-command", "::calc::history::cancel_clear"});
-    run(interp_, {"label", not_cleared, "-text", "The history could not be cleared.", "-bg",
-                  theme::COLOR_BG, "-fg", theme::COLOR_TEXT});
+    run(interp_, {"label", not_cleared, "-text", NOT_CLEARED, "-bg", theme::COLOR_BG, "-fg",
+                  theme::COLOR_TEXT});
     show_clear_key();
 
     run(interp_, {"scrollbar", scrollbar, "-command", list_of({list, "yview"}), "-takefocus", "0"});
@@ -335,6 +339,7 @@ void HistoryWindow::ask_to_clear() {
     run(interp_, {"pack", yes_button, "-side", "right", "-padx", scale_.pixels_text(4)});
     run(interp_, {"pack", question, "-side", "left"});
     run(interp_, {"focus", no_button});
+    say(CLEAR_QUESTION);
 }
 
 void HistoryWindow::confirm_clear() {
@@ -344,6 +349,13 @@ void HistoryWindow::confirm_clear() {
         run(interp_, {"pack", not_cleared, "-side", "left"});
     }
     run(interp_, {"focus", list});
+    say(cleared ? CLEARED : NOT_CLEARED);
+}
+
+void HistoryWindow::say(std::string_view text) {
+    if (Accessibility* accessibility = Accessibility::of(interp_)) {
+        accessibility->announce(text);
+    }
 }
 
 void HistoryWindow::cancel_clear() {

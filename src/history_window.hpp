@@ -88,6 +88,8 @@ private:
     void build();
     void take_keys_from_the_main_window();
     void show_clear_key();
+    /// Tells a screen reader what the window shows without a focus of its own.
+    void say(std::string_view text);
     /// The index of the selected entry, or none.
     std::optional<std::size_t> selected() const;
 
