@@ -31,7 +31,7 @@ log=$scratch/orca.log
 dbus-run-session -- bash -s "$calculator" "$log" <<'SESSION' || true
 set -euo pipefail
 calculator=$1 log=$2
-orca --replace --debug-file="$log" >/dev/null 2>&1 &
+orca --replace --debug-file="$log" >"$log.out" 2>&1 &
 orca_pid=$!
 for _ in $(seq 100); do
     grep -q "SPEECH OUTPUT" "$log" 2>/dev/null && break
@@ -69,6 +69,11 @@ press "$history" Tab Return Tab Tab Return
 sleep 2
 SESSION
 
+if ! [ -s "$log" ]; then
+    echo "orca-check: Orca wrote no log; its output:" >&2
+    tail -n 20 "$log.out" >&2
+    exit 1
+fi
 echo "What Orca said:"
 grep -o "SPEECH OUTPUT: '[^']*'" "$log" | sed "s/SPEECH OUTPUT: //" | grep -v "^''$" | uniq
 failed=0

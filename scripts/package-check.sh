@@ -17,6 +17,9 @@ fail() { echo "package-check: $*" >&2; exit 1; }
 files=$(dpkg-query -L calculator | while read -r path; do [ -f "$path" ] && echo "$path"; done)
 echo "package-check: installed $(echo "$files" | wc -l) files:"
 echo "$files" | sed 's/^/  /'
+for module in calculator-accessibility-status.so calculator-accessibility.so; do
+    echo "$files" | grep -q "/usr/lib/.*/calculator/$module\$" || fail "no $module for screen readers"
+done
 man -w calculator >/dev/null 2>&1 || [ -f /usr/share/man/man1/calculator.1.gz ] ||
     fail "no manual page"
 
