@@ -75,7 +75,7 @@ if ! [ -s "$log" ]; then
     exit 1
 fi
 echo "What Orca said:"
-grep -o "SPEECH OUTPUT: '[^']*'" "$log" | sed "s/SPEECH OUTPUT: //" | grep -v "^''$" | uniq
+grep -o "SPEECH OUTPUT: '[^']*'" "$log" | sed "s/SPEECH OUTPUT: //" | grep -v "^''$" | uniq || true
 failed=0
 # Its own echo of a typed key, the result, the box's title and its message.
 for wanted in "slash" "3.5" "Calculation error" "divided by zero" "History frame" \
