@@ -9,6 +9,7 @@
 #   scripts/orca-check.sh [CALCULATOR]        (default: build/calculator)
 #
 # Needs Orca (scripts/install-deps.sh orca). Nothing is spoken aloud: the log is read.
+# ORCA_CHECK_LOG=FILE keeps Orca's whole debug log there.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 calculator=$(realpath "${1:-$root/build/calculator}")
@@ -69,6 +70,7 @@ press "$history" Tab Return Tab Tab Return
 sleep 2
 SESSION
 
+[ -z "${ORCA_CHECK_LOG:-}" ] || cp "$log" "$ORCA_CHECK_LOG" 2>/dev/null || true
 if ! [ -s "$log" ]; then
     echo "orca-check: Orca wrote no log; its output:" >&2
     tail -n 20 "$log.out" >&2
