@@ -246,6 +246,10 @@ void Accessibility::expect_alert(const std::string& title) {
     }
 }
 
+bool Accessibility::joined() const noexcept {
+    return session_->layer != nullptr;
+}
+
 void Accessibility::typed_next(bool typed) {
     if (session_->layer) {
         session_->layer->typed_next(typed);

@@ -36,6 +36,9 @@ public:
     void register_display(const std::string& path, TextSource text);
     /// The next toplevel that appears is a box titled title: an alert.
     void expect_alert(const std::string& title);
+    /// Whether the screen-reader module has joined the accessibility tree: until then the
+    /// window need not work out what to tell it.
+    bool joined() const noexcept;
     /// The next change of the display comes from a key typed on the keyboard, which the
     /// screen reader echoes itself.
     void typed_next(bool typed);

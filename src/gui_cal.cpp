@@ -359,7 +359,7 @@ void CalculatorGUI::clear_display() {
 }
 
 void CalculatorGUI::on_key(const KeyStroke& key) {
-    if (accessibility_) {
+    if (accessibility_ && accessibility_->joined()) {
         accessibility_->typed_next(map_key(key.text, key.keysym).command == KeyCommand::type);
     }
     carry_out([&] { return state_.press_key(key.text, key.keysym, history_->entries()); });
