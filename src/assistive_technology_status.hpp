@@ -2,7 +2,8 @@
 // IsEnabled, which a screen reader sets as it starts (Orca does), or ScreenReaderEnabled, the
 // desktop's own switch. Asked once, then followed as the properties change, the way Qt
 // programs do it: where no screen reader runs, the ATK bridge is never started. The bus is
-// read from Tcl's event loop, so the window never waits on it.
+// read from Tcl's event loop: past connecting (once, a few milliseconds, after the window is
+// drawn) the window never waits on it.
 #pragma once
 
 #include "accessibility_layer.hpp"
