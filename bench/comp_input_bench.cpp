@@ -4,7 +4,7 @@
 //
 //   comp_input_bench --print SHAPE TERMS   writes one such text as a line (SHAPE: ones,
 //                                          products or mixed), for timing whole processes
-#include "calc_library.hpp"
+#include "engine/calc_library.hpp"
 
 #include <array>
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // value or throw one of the engine's two failures; everything else (another exception, a
 // crash, a sanitizer report, a broken invariant on the result text, two roundings that
 // disagree) aborts so that libFuzzer keeps the input.
-#include "calc_library.hpp"
+#include "engine/calc_library.hpp"
 #include "split_evaluation.hpp"
 
 #include <bit>

@@ -1,6 +1,6 @@
 // The calculator program: one window on a Tk session, until the window is closed.
-#include "gui_cal.hpp"
-#include "tk_session.hpp"
+#include "tk/tk_session.hpp"
+#include "window/gui_cal.hpp"
 
 #include <cstdio>
 #include <exception>

@@ -2,7 +2,7 @@
 // key does, and prints one line per input line: the result text, the text of
 // the error box ("Kind: message"), or "ArithmeticFailure: <description>".
 // It never stops early. For benchmarks, scripted checks and fuzz reproduction.
-#include "calc_library.hpp"
+#include "engine/calc_library.hpp"
 
 #include <cerrno>
 #include <cstring>
