@@ -74,6 +74,7 @@ test_pkgs=(
     appstream                            # appstreamcli validate
     dbus at-spi2-core                    # a session bus, the accessibility bus and registry
     gir1.2-atspi-2.0 python3-gi          # the screen reader's side of AT-SPI, from Python
+    python3                              # the check of the layers the includes draw
 )
 bench_pkgs=(
     libbenchmark-dev bc                  # Google Benchmark; bc -l as the peer to beat

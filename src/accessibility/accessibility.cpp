@@ -117,6 +117,28 @@ void report_failure(const char* what) noexcept {
     std::fprintf(stderr, "calculator: accessibility left off: %s\n", what);
 }
 
+Accessibility::LayerFactory& layer_factory() {
+    static Accessibility::LayerFactory factory;
+    return factory;
+}
+
+/// Hands layer what the window registered so far and joins the tree with it.
+void adopt(Accessibility::Session& session, std::unique_ptr<AccessibilityLayer> layer) {
+    session.layer = std::move(layer);
+    if (!session.layer) {
+        return;
+    }
+    for (const auto& [path, name] : std::exchange(session.buttons, {})) {
+        session.layer->register_button(path, name);
+    }
+    if (session.display_text) {
+        session.layer->register_display(session.display_path, session.display_text);
+    }
+    if (!session.layer->join()) {
+        session.layer.reset();
+    }
+}
+
 void load_layer(void* data) noexcept {
     auto& session = *static_cast<Accessibility::Session*>(data);
     session.load_pending = false;
@@ -127,19 +149,7 @@ void load_layer(void* data) noexcept {
         if (open == nullptr || Tk_MainWindow(session.interp) == nullptr) {
             return;
         }
-        session.layer.reset(open(session.interp));
-        if (!session.layer) {
-            return;
-        }
-        for (const auto& [path, name] : std::exchange(session.buttons, {})) {
-            session.layer->register_button(path, name);
-        }
-        if (session.display_text) {
-            session.layer->register_display(session.display_path, session.display_text);
-        }
-        if (!session.layer->join()) {
-            session.layer.reset();
-        }
+        adopt(session, std::unique_ptr<AccessibilityLayer>(open(session.interp)));
     } catch (const std::exception& failure) {
         report_failure(failure.what());
     } catch (...) {
@@ -160,6 +170,9 @@ void on_assistive_technology(void* data) noexcept {
 void watch_desktop(void* data) noexcept {
     auto& session = *static_cast<Accessibility::Session*>(data);
     session.watch_timer = nullptr;
+    if (session.layer) {
+        return; // a layer made for a test, not by the desktop's answer
+    }
     const auto watch = reinterpret_cast<WatchAssistiveTechnology>(
         module_entry(STATUS_MODULE_FILE, WATCH_ASSISTIVE_TECHNOLOGY));
     if (watch != nullptr) {
@@ -190,10 +203,19 @@ constexpr Command COMMANDS[] = {
 } // namespace
 
 std::unique_ptr<Accessibility> Accessibility::start(Tcl_Interp* interp) {
+    if (const LayerFactory& factory = layer_factory()) {
+        std::unique_ptr<Accessibility> accessibility(new Accessibility(interp));
+        adopt(*accessibility->session_, factory(interp));
+        return accessibility;
+    }
     if (turned_off_by_user() || !has_session_bus() || tk_has_own_accessibility(interp)) {
         return nullptr;
     }
     return std::unique_ptr<Accessibility>(new Accessibility(interp));
+}
+
+void Accessibility::use_layer_factory(LayerFactory factory) {
+    layer_factory() = std::move(factory);
 }
 
 Accessibility* Accessibility::of(Tcl_Interp* interp) {

@@ -14,6 +14,8 @@ struct Tcl_Interp;
 
 namespace calc {
 
+class AccessibilityLayer;
+
 class Accessibility {
 public:
     /// Where the display's whole text is read: the text itself, not a copy.
@@ -24,6 +26,11 @@ public:
     /// on. Nothing (null) when NO_AT_BRIDGE=1, when Tk has accessibility of its own or when
     /// there is no session bus.
     static std::unique_ptr<Accessibility> start(Tcl_Interp* interp);
+    /// Makes a layer in place of the screen-reader module, for a window under test.
+    using LayerFactory = std::function<std::unique_ptr<AccessibilityLayer>(Tcl_Interp*)>;
+    /// From now on start() joins the layer factory makes at once, whatever the desktop says;
+    /// an empty factory gives the module back.
+    static void use_layer_factory(LayerFactory factory);
     /// The layer of interp, or null when it has none.
     static Accessibility* of(Tcl_Interp* interp);
     ~Accessibility();
