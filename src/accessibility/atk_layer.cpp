@@ -8,6 +8,7 @@
 #include "accessibility/atk_changes.hpp"
 #include "accessibility/atk_node.hpp"
 #include "accessibility/atk_tree.hpp"
+#include "tk/tcl_glue.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -65,9 +66,23 @@ public:
 
 private:
     std::unique_ptr<Session> session_;
+    /// The selection-moved command the tree binds to lists and menus.
+    std::unique_ptr<CommandSet> commands_;
 };
 
-AtkLayer::AtkLayer(Tcl_Interp* interp) : session_(std::make_unique<Session>()) {
+int selection_moved_cmd(void* data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
+    return guarded(interp, objc, objv, 1, "path", [&] {
+        static_cast<AtkLayer*>(data)->list_changed(std::string(text_of(objv[1])));
+    });
+}
+
+constexpr Command COMMANDS[] = {
+    {SELECTION_MOVED_COMMAND, selection_moved_cmd},
+};
+
+AtkLayer::AtkLayer(Tcl_Interp* interp)
+    : session_(std::make_unique<Session>()),
+      commands_(std::make_unique<CommandSet>(interp, COMMANDS, this)) {
     session_->interp = interp;
     application().sessions.push_back(session_.get());
 }

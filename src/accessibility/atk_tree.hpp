@@ -6,8 +6,8 @@
 
 namespace calc::atk {
 
-/// Bound to a list's and a menu's selection events with the widget's path, so that the node's
-/// selection follows the widget's.
+/// Bound to a list's and a menu's selection events with the widget's path: a command the layer
+/// registers, so that the node's selection follows the widget's.
 inline constexpr char SELECTION_MOVED_COMMAND[] = "::calc::accessibility::selection_moved";
 
 /// Adds window and the toplevels below it, each with its widgets, unless already there.
