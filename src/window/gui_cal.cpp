@@ -204,7 +204,8 @@ CalculatorGUI::CalculatorGUI(Tcl_Interp* interp, std::optional<std::filesystem::
                                    const bool cleared = history_->clear();
                                    history_window_->show(history_->entries());
                                    return cleared;
-                               }},
+                               },
+                               [this] { close_window(); }},
         scale_);
     run(interp_, {"wm", "title", root, "Calculator"});
     run(interp_, {"wm", "geometry", root, scale_.geometry(WINDOW_WIDTH, WINDOW_HEIGHT)});
