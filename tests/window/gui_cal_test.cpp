@@ -22,6 +22,7 @@
 #include <tcl.h>
 #include <tk.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,10 +64,10 @@ protected:
     void SetUp() override {
         // Each test keeps its history and window state apart, and never touches the user's.
         setenv("XDG_STATE_HOME", state_home_.path().c_str(), 1);
-        interp = calc::create_tk_interpreter();
+        start_tk();
         report_toolkit_once();
         calc::install_failure_report(interp.get());
-        gui = std::make_unique<calc::CalculatorGUI>(interp.get());
+        gui = std::make_unique<calc::CalculatorGUI>(interp.get(), session_scale);
         script("focus -force .; update");
         // Runs a script once a message box is up, from inside the box's own event loop;
         // a failing script still closes the box, so that a fault cannot hang the test.
@@ -86,13 +87,20 @@ protected:
         interp.reset();
     }
 
+    /// A new interpreter with Tk at the desktop's scale, as the program starts it.
+    void start_tk() {
+        calc::TkSession session = calc::create_tk_session();
+        interp = std::move(session.interp);
+        session_scale = session.scale;
+    }
+
     /// A new interpreter and window, as at the next start of the program.
     void restart() {
         gui.reset();
         interp.reset();
-        interp = calc::create_tk_interpreter();
+        start_tk();
         calc::install_failure_report(interp.get());
-        gui = std::make_unique<calc::CalculatorGUI>(interp.get());
+        gui = std::make_unique<calc::CalculatorGUI>(interp.get(), session_scale);
         script("focus -force .; update");
     }
 
@@ -183,6 +191,8 @@ protected:
     }
 
     calc::InterpPtr interp;
+    /// The scale Tk was started at, which the window is given.
+    calc::ScreenScale session_scale;
     std::unique_ptr<calc::CalculatorGUI> gui;
     /// The XDG_STATE_HOME of the test.
     calc::ScratchDirectory state_home_{"calc-gui-test-"};
@@ -638,7 +648,7 @@ TEST_F(Window, OffersNoSendToOtherClientsOfTheDisplay) {
 }
 
 TEST_F(Window, OneCalculatorPerInterpreter) {
-    EXPECT_THROW(calc::CalculatorGUI second(interp.get()), std::logic_error);
+    EXPECT_THROW(calc::CalculatorGUI second(interp.get(), session_scale), std::logic_error);
     // The refused second window left the first one's commands in place.
     click("3");
     EXPECT_EQ(gui->display_text(), "3");
@@ -1525,9 +1535,11 @@ protected:
         Window::SetUp();
         const std::string display = std::getenv("DISPLAY");
         setenv("DISPLAY", reference_display, 1);
-        reference_interp = calc::create_tk_interpreter();
+        calc::TkSession reference_session = calc::create_tk_session();
         setenv("DISPLAY", display.c_str(), 1);
-        reference = std::make_unique<calc::CalculatorGUI>(reference_interp.get());
+        reference_interp = std::move(reference_session.interp);
+        reference =
+            std::make_unique<calc::CalculatorGUI>(reference_interp.get(), reference_session.scale);
         script("update");
     }
 
