@@ -10,10 +10,10 @@
 int main(int /*argc*/, char** argv) {
     Tcl_FindExecutable(argv[0]);
     try {
-        const calc::InterpPtr interp = calc::create_tk_interpreter();
-        calc::install_failure_report(interp.get());
-        // Declared after the interpreter, so its commands go before the interpreter does.
-        const calc::CalculatorGUI gui(interp.get());
+        const calc::TkSession session = calc::create_tk_session();
+        calc::install_failure_report(session.interp.get());
+        // Declared after the session, so its commands go before the interpreter does.
+        const calc::CalculatorGUI gui(session.interp.get(), session.scale);
         Tk_MainLoop();
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "calculator: %s\n", failure.what());

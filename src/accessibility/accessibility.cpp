@@ -33,7 +33,6 @@ struct Accessibility::Session {
     bool load_pending = false;
     /// Its module is never unloaded: GLib cannot forget the object types it registered.
     std::unique_ptr<AccessibilityLayer> layer;
-    std::unique_ptr<CommandSet> commands;
 };
 
 namespace {
@@ -190,16 +189,6 @@ void on_first_map(void* data, XEvent* event) noexcept {
     session.watch_timer = Tcl_CreateTimerHandler(WATCH_DELAY_MS, watch_desktop, data);
 }
 
-int selection_moved_cmd(void* data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) noexcept {
-    return guarded(interp, objc, objv, 1, "path", [&] {
-        static_cast<Accessibility*>(data)->list_changed(std::string(text_of(objv[1])));
-    });
-}
-
-constexpr Command COMMANDS[] = {
-    {"::calc::accessibility::selection_moved", selection_moved_cmd},
-};
-
 } // namespace
 
 std::unique_ptr<Accessibility> Accessibility::start(Tcl_Interp* interp) {
@@ -224,7 +213,6 @@ Accessibility* Accessibility::of(Tcl_Interp* interp) {
 
 Accessibility::Accessibility(Tcl_Interp* interp) : session_(std::make_unique<Session>()) {
     session_->interp = interp;
-    session_->commands = std::make_unique<CommandSet>(interp, COMMANDS, this);
     Tcl_SetAssocData(interp, SESSION_KEY, nullptr, this);
     Tk_CreateEventHandler(Tk_MainWindow(interp), StructureNotifyMask, on_first_map, session_.get());
 }

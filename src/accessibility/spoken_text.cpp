@@ -11,7 +11,7 @@ namespace {
 using Word = std::pair<std::string_view, std::string_view>;
 
 /// The keys whose labels a screen reader would read as punctuation, or not at all.
-constexpr std::array<Word, 13> KEY_NAMES{{
+constexpr std::array<Word, 12> KEY_NAMES{{
     {".", "point"},
     {"+", "plus"},
     {"-", "minus"},
@@ -24,7 +24,6 @@ constexpr std::array<Word, 13> KEY_NAMES{{
     {"^", "power"},
     {unar_oper[0], "square root"},
     {"!", "factorial"},
-    {"\xE2\x86\x90", "backspace"},
 }};
 
 /// The marks as they stand in an expression: there "C" is combinations, never the clear key.

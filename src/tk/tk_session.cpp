@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <tk.h>
+#include <utility>
 
 namespace calc {
 namespace {
@@ -87,9 +88,7 @@ void scale_pixel_defaults(Tcl_Interp* interp, const ScreenScale& scale) {
 /// high at 200 %. With tk scaling at the font resolution, points and pixels both hold; Tk
 /// 9.0 would have set the same itself. Tk's own fonts given in pixels, and its borders, then
 /// follow the scale.
-void apply_screen_scale(Tcl_Interp* interp) {
-    const Tk_Window main = Tk_MainWindow(interp);
-    const ScreenScale scale = read_screen_scale(Tk_Display(main), Tk_ScreenNumber(main));
+void apply_screen_scale(Tcl_Interp* interp, const ScreenScale& scale) {
     if (scale.from_resources) {
         run(interp, {"tk", "scaling", std::to_string(scale.font_dpi / 72.0)});
     }
@@ -126,7 +125,7 @@ void InterpDeleter::operator()(Tcl_Interp* interp) const noexcept {
     Tcl_DeleteInterp(interp);
 }
 
-InterpPtr create_tk_interpreter() {
+TkSession create_tk_session() {
     InterpPtr interp(Tcl_CreateInterp());
     // Tk names the application and its window class ("Calculator") after argv0.
     Tcl_SetVar2Ex(interp.get(), "argv0", nullptr, Tcl_NewStringObj("calculator", -1),
@@ -145,12 +144,14 @@ InterpPtr create_tk_interpreter() {
         throw std::runtime_error(std::string("cannot open the display: ") +
                                  Tcl_GetStringResult(interp.get()));
     }
-    apply_screen_scale(interp.get());
+    const Tk_Window main = Tk_MainWindow(interp.get());
+    const ScreenScale scale = read_screen_scale(Tk_Display(main), Tk_ScreenNumber(main));
+    apply_screen_scale(interp.get(), scale);
     // Tk's send lets any client of the display run a script here, "exec" included; the
     // calculator never uses it, and deleting the command also takes the application off
     // the display's list of interpreters that send reaches.
     Tcl_DeleteCommand(interp.get(), "send");
-    return interp;
+    return {std::move(interp), scale};
 }
 
 void install_failure_report(Tcl_Interp* interp) {

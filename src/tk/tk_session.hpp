@@ -2,6 +2,8 @@
 // set to the desktop's scale, and failures that no handler caught reported on standard error.
 #pragma once
 
+#include "tk/screen_scale.hpp"
+
 #include <memory>
 
 struct Tcl_Interp;
@@ -16,9 +18,16 @@ struct InterpDeleter {
 /// An owned Tcl interpreter.
 using InterpPtr = std::unique_ptr<Tcl_Interp, InterpDeleter>;
 
+/// An interpreter with Tk started at the desktop's scale, and that scale, read once for the
+/// session and every window in it.
+struct TkSession {
+    InterpPtr interp;
+    ScreenScale scale;
+};
+
 /// A new interpreter with Tcl and Tk loaded and its main window "." created
 /// (Tcl_FindExecutable must have run); throws std::runtime_error with Tcl's reason.
-InterpPtr create_tk_interpreter();
+TkSession create_tk_session();
 
 /// Makes a failure left unhandled by a binding or a button a one-paragraph report
 /// on standard error instead of Tk's error dialog.

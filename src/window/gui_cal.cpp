@@ -181,17 +181,17 @@ void make_key(Tcl_Interp* interp, const std::string& parent, const Key& key, con
 
 } // namespace
 
-CalculatorGUI::CalculatorGUI(Tcl_Interp* interp) : CalculatorGUI(interp, state_directory()) {}
+CalculatorGUI::CalculatorGUI(Tcl_Interp* interp, const ScreenScale& scale)
+    : CalculatorGUI(interp, scale, state_directory()) {}
 
-CalculatorGUI::CalculatorGUI(Tcl_Interp* interp, std::optional<std::filesystem::path> directory)
-    : interp_(interp), commands_(interp, COMMANDS, this) {
+CalculatorGUI::CalculatorGUI(Tcl_Interp* interp, const ScreenScale& scale,
+                             std::optional<std::filesystem::path> directory)
+    : interp_(interp), scale_(scale), commands_(interp, COMMANDS, this) {
     // Read once: the user's LC_NUMERIC, without switching the program's own locale.
     state_.set_comma_is_decimal_mark(locale_writes_decimal_comma(""));
-    const Tk_Window main = Tk_MainWindow(interp_);
-    if (main == nullptr) {
+    if (Tk_MainWindow(interp_) == nullptr) {
         throw std::logic_error("the interpreter has no Tk main window");
     }
-    scale_ = read_screen_scale(Tk_Display(main), Tk_ScreenNumber(main));
     history_ = directory ? std::make_unique<HistoryStore>(*directory, report_on_stderr)
                          : std::make_unique<HistoryStore>(report_on_stderr);
     if (directory) {
@@ -204,7 +204,8 @@ CalculatorGUI::CalculatorGUI(Tcl_Interp* interp, std::optional<std::filesystem::
                                    const bool cleared = history_->clear();
                                    history_window_->show(history_->entries());
                                    return cleared;
-                               }},
+                               },
+                               [this] { close_window(); }},
         scale_);
     run(interp_, {"wm", "title", root, "Calculator"});
     run(interp_, {"wm", "geometry", root, scale_.geometry(WINDOW_WIDTH, WINDOW_HEIGHT)});

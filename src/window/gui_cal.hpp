@@ -45,11 +45,13 @@ public:
     static constexpr std::string_view COLOR_BTN_UTIL_ACT = theme::COLOR_BTN_UTIL_ACT;
     static constexpr std::string_view COLOR_TEXT = theme::COLOR_TEXT;
 
-    /// Sets up the main window of interp and builds every widget and the key binding; the
-    /// history and the window's state are kept in the user's state directory.
-    explicit CalculatorGUI(Tcl_Interp* interp);
+    /// Sets up the main window of interp and builds every widget and the key binding, at the
+    /// scale Tk was started at; the history and the window's state are kept in the user's state
+    /// directory.
+    CalculatorGUI(Tcl_Interp* interp, const ScreenScale& scale);
     /// The same, keeping the history and the window's state in directory, or in memory alone.
-    CalculatorGUI(Tcl_Interp* interp, std::optional<std::filesystem::path> directory);
+    CalculatorGUI(Tcl_Interp* interp, const ScreenScale& scale,
+                  std::optional<std::filesystem::path> directory);
     ~CalculatorGUI();
     CalculatorGUI(const CalculatorGUI&) = delete;
     CalculatorGUI& operator=(const CalculatorGUI&) = delete;
@@ -136,7 +138,7 @@ private:
     void describe_to(Accessibility& accessibility);
 
     Tcl_Interp* interp_;
-    /// How the window's sizes follow the desktop's resolution; read once, at construction.
+    /// How the window's sizes follow the desktop's resolution.
     ScreenScale scale_;
     bool advanced_visible = false;
     DisplayState state_;

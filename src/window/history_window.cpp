@@ -79,6 +79,7 @@ constexpr Command COMMANDS[] = {
     {"::calc::history::confirm_clear", action_cmd<&HistoryWindow::confirm_clear>},
     {"::calc::history::cancel_clear", action_cmd<&HistoryWindow::cancel_clear>},
     {"::calc::history::close", action_cmd<&HistoryWindow::close>},
+    {"::calc::history::close_calculator", action_cmd<&HistoryWindow::close_calculator>},
 };
 
 } // namespace
@@ -209,7 +210,7 @@ void HistoryWindow::build() {
         run(interp_, {"bind", window, key, "::calc::history::close"});
     }
     for (const char* key : {"<Control-q>", "<Control-Q>"}) {
-        run(interp_, {"bind", window, key, "::calc::close_window"});
+        run(interp_, {"bind", window, key, "::calc::history::close_calculator"});
     }
     // On the question's keys Return answers it, and on "Clear history" asks it: either goes no
     // further, to recall an entry.
@@ -325,6 +326,10 @@ void HistoryWindow::recall_at(int y) {
     if (y >= line_top && y < line_top + line_height) {
         actions_.recall(listed_[*index].result);
     }
+}
+
+void HistoryWindow::close_calculator() {
+    actions_.close_calculator();
 }
 
 void HistoryWindow::copy_selected() {

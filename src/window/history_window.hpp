@@ -36,6 +36,8 @@ public:
         std::function<void(const std::string& result)> recall;
         /// Empties the history, in memory and on disk; false when it could not.
         std::function<bool()> clear;
+        /// Closes the calculator, main window and all.
+        std::function<void()> close_calculator;
     };
 
     /// Registers the window's commands in interp; the window itself opens with open().
@@ -69,6 +71,8 @@ public:
     void cancel_clear();
     /// Lists the entries anew when the list's width has changed.
     void relist();
+    /// Closes the calculator, as Ctrl+Q does in the main window.
+    void close_calculator();
 
     /// Path names of the window and of its parts.
     const std::string window{".history"};

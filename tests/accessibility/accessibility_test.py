@@ -243,6 +243,13 @@ def tree_test(app):
             check(rows and "selected" in states(rows[-1]), "the newest row is selected")
             check(pump(5, lambda: rows and "focused" in states(rows[-1])),
                   "the selected row has the keyboard")
+            # Only the list's own selection event, which the layer binds, brings this news.
+            told = []
+            moved = Atspi.EventListener.new(lambda event: told.append(event.type))
+            moved.register("object:selection-changed")
+            Atspi.Selection.select_child(lists[0], 0)
+            check(pump(5, lambda: told), "a row chosen through Selection is told as chosen")
+            moved.deregister("object:selection-changed")
         check(len(find_all(window, role="push button", name="Clear history")) == 1,
               "a push button Clear history")
     listener.deregister("object:announcement")

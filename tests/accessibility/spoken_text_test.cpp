@@ -1,6 +1,11 @@
 #include "accessibility/spoken_text.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <string_view>
 
 namespace calc {
 namespace {
@@ -10,22 +15,66 @@ struct Case {
     const char* spoken;
 };
 
+/// The labels of the window's keys, listed here because the window's own table of them is
+/// built on Tk; the window's tests find a key for each.
+constexpr std::string_view WINDOW_KEY_LABELS[] = {
+    // The keypad,
+    "<-", "C", "/", "7", "8", "9", "*", "4", "5", "6", "-", "1", "2", "3", "+", "0", ".", "=",
+    // and the panel.
+    "nCr", "^", "\xE2\x88\x9A", "!"};
+
+/// Letters, digits and spaces: what a screen reader says as it stands, with no punctuation
+/// read out or left unsaid.
+bool is_said_as_words(std::string_view name) {
+    return !name.empty() && std::ranges::all_of(name, [](char c) {
+        return c == ' ' || std::isalnum(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
+TEST(SpokenText, EveryKeyOfTheWindowIsHeardAsWordsOfItsOwn) {
+    std::set<std::string> heard;
+    for (const std::string_view label : WINDOW_KEY_LABELS) {
+        SCOPED_TRACE(label);
+        const std::string name = spoken_key_name(label);
+        EXPECT_TRUE(is_said_as_words(name)) << name;
+        EXPECT_TRUE(heard.insert(name).second) << "another key is heard as " << name;
+    }
+}
+
+TEST(SpokenText, AKeyThatTypesAMarkIsHeardAsTheMarkInTheDisplay) {
+    const struct {
+        const char* label;
+        const char* mark;
+    } keys[] = {
+        {"+", "+"},
+        {"-", "-"},
+        {"*", "*"},
+        {"/", "/"},
+        {"^", "^"},
+        {"nCr", "C"},
+        {"\xE2\x88\x9A", "\xE2\x88\x9A"},
+        {"!", "!"},
+    };
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.label);
+        const std::string in_the_display = spoken_text(key.mark);
+        EXPECT_NE(in_the_display.find(spoken_key_name(key.label)), std::string::npos)
+            << in_the_display;
+    }
+}
+
+// The names that are choices of their own, not the marks' words.
 TEST(SpokenText, KeyNames) {
     constexpr Case CASES[] = {
         {"7", "7"},
         {"0", "0"},
         {".", "point"},
-        {"+", "plus"},
-        {"-", "minus"},
-        {"*", "times"},
-        {"/", "divided by"},
         {"=", "equals"},
+        // As a key "C" clears; in the display it is the combinations mark.
         {"C", "clear"},
         {"<-", "backspace"},
         {"nCr", "combinations"},
-        {"^", "power"},
         {"\xE2\x88\x9A", "square root"},
-        {"!", "factorial"},
         {"Advanced functions", "Advanced functions"},
     };
     for (const Case& c : CASES) {

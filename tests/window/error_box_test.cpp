@@ -1,0 +1,109 @@
+// When "=" fails: the error box and its message, keys typed behind it, the window closed
+// under it, and an arithmetic failure that no box can show.
+#include "engine/calc_library.hpp"
+#include "window_fixture.hpp"
+
+#include <string>
+#include <tk.h>
+
+namespace window_test {
+
+namespace {
+
+std::string box_text_for(const std::string& expression) {
+    try {
+        calc::comp_input(expression);
+    } catch (const calc::CalculationError& error) {
+        return error.display_text();
+    }
+    return "no CalculationError";
+}
+
+} // namespace
+
+TEST_F(Window, CalculationErrorOpensTheBoxAndKeepsTheDisplay) {
+    struct Case {
+        const char* display;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"5/0", "AssertionError: Cannot be divided by zero"},
+        {"5C7", "ValueError: Numbers aren't positive or n is less than k"},
+        {"2.5!", "TypeError: "},
+        {"2^0.5", "AssertionError: It's not an integer or exponent is negative"},
+        {"", box_text_for("")},
+        {"-5", box_text_for("-5")},
+        {"1.2.3", box_text_for("1.2.3")},
+        {"1e+16", box_text_for("1e+16")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        ASSERT_TRUE(c.message.find(": ") != std::string::npos) << c.message;
+        set_display(c.display);
+        answer_next_box();
+        click("=");
+        EXPECT_EQ(call({"set", "::title"}), "Calculation error");
+        EXPECT_EQ(call({"set", "::message"}), c.message);
+        EXPECT_EQ(call({"set", "::icon"}), "::tk::icons::error");
+        EXPECT_EQ(gui->display_text(), c.display);
+        EXPECT_EQ(other_toplevels(), "");
+    }
+}
+
+TEST_F(Window, KeysTypedBehindTheBoxEditTheDisplayAndMayOpenASecondBox) {
+    click("5");
+    click("/");
+    click("0");
+    // In the first box: type "0" and Return; Return also evaluates "5/00", whose
+    // failure opens the second box, which records itself and closes.
+    script("set ::boxes 0;"
+           "after 10 {::when_box {"
+           "  incr ::boxes;"
+           "  after 10 {::when_box {"
+           "    incr ::boxes; set ::message [.__tk__messagebox.msg cget -text];"
+           "    .__tk__messagebox.ok invoke"
+           "  }}\n"
+           "  event generate .__tk__messagebox.ok <KeyPress> -keysym 0\n"
+           "  event generate .__tk__messagebox.ok <KeyPress> -keysym Return"
+           "}}");
+    press("Return");
+    EXPECT_EQ(call({"set", "::boxes"}), "2");
+    EXPECT_EQ(call({"set", "::message"}), "AssertionError: Cannot be divided by zero");
+    EXPECT_EQ(gui->display_text(), "5/00");
+    EXPECT_EQ(other_toplevels(), "");
+    click("<-");
+    click("7");
+    click("=");
+    EXPECT_EQ(gui->display_text(), "0.71429");
+}
+
+TEST_F(Window, ClosingTheWindowUnderTheBoxEndsQuietly) {
+    set_display("5/0");
+    script("after 10 {::when_box {destroy .}}");
+    testing::internal::CaptureStderr();
+    call({"::calc::evaluate_expression"});
+    drain_events();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Tk_GetNumMainWindows(), 0);
+    EXPECT_EQ(gui->display_text(), "5/0");
+}
+
+TEST_F(Window, ArithmeticFailureIsReportedOnStderrWithoutAWindow) {
+    for (const char* keysym : {"2", "asciicircum", "1", "0", "2", "4"}) {
+        press(keysym);
+    }
+    testing::internal::CaptureStderr();
+    press("Return");
+    drain_events();
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("arithmetic failure in \"2^1024\""), std::string::npos) << report;
+    EXPECT_EQ(report.find('\n'), report.size() - 1) << "one line: " << report;
+    EXPECT_EQ(gui->display_text(), "2^1024");
+    EXPECT_EQ(other_toplevels(), "");
+    // The window goes on answering keys.
+    press("Escape");
+    press("4");
+    EXPECT_EQ(gui->display_text(), "4");
+}
+
+} // namespace window_test

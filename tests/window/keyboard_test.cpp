@@ -1,0 +1,167 @@
+// The keyboard's own ways about the window: Up and Down through earlier expressions, undo and
+// redo, Tab and the focus ring, the menu keys, and Tab through the History.
+#include "window/history_window.hpp"
+#include "window_fixture.hpp"
+
+#include <string>
+#include <vector>
+
+namespace window_test {
+
+TEST_F(AllDay, UpAndDownWalkThroughEarlierExpressions) {
+    evaluate("1+2");
+    evaluate("3*4");
+    set_display("5-");
+    const struct {
+        const char* keysym;
+        const char* display;
+    } steps[] = {{"Up", "3*4"},   {"Up", "1+2"},  {"Up", "1+2"},
+                 {"Down", "3*4"}, {"Down", "5-"}, {"Down", "5-"}};
+    for (const auto& step : steps) {
+        press(step.keysym);
+        EXPECT_EQ(gui->display_text(), step.display) << "after " << step.keysym;
+    }
+}
+
+TEST_F(AllDay, UndoAndRedoTakeTheDisplayBackAndForth) {
+    click("1");
+    click("2");
+    press("Escape");
+    EXPECT_EQ(gui->display_text(), "");
+    press_pattern("<Control-Key-z>");
+    EXPECT_EQ(gui->display_text(), "12");
+    press_pattern("<Control-Key-z>");
+    EXPECT_EQ(gui->display_text(), "1");
+    press_pattern("<Control-Shift-Key-Z>");
+    EXPECT_EQ(gui->display_text(), "12");
+    press_pattern("<Control-Key-y>", gui->mode_btn);
+    EXPECT_EQ(gui->display_text(), "");
+    // A result is a step too, and the keys that undo type nothing themselves. (Return would
+    // press the mode button while it has the focus.)
+    call({"focus", "."});
+    set_display("6*7");
+    press("Return");
+    press_pattern("<Control-Key-z>");
+    EXPECT_EQ(gui->display_text(), "6*7");
+}
+
+TEST_F(AllDay, TabWalksTheKeysInReadingOrderAndShiftTabBack) {
+    const std::vector<std::string> keypad{"Advanced functions",
+                                          "<-",
+                                          "C",
+                                          "/",
+                                          "7",
+                                          "8",
+                                          "9",
+                                          "*",
+                                          "4",
+                                          "5",
+                                          "6",
+                                          "-",
+                                          "1",
+                                          "2",
+                                          "3",
+                                          "+",
+                                          "0",
+                                          ".",
+                                          "="};
+    const auto focused_label = [&] {
+        const std::string focus = call({"focus"});
+        return focus == "." ? focus : call({focus, "cget", "-text"});
+    };
+    std::vector<std::string> walked;
+    for (std::size_t step = 0; step < keypad.size(); ++step) {
+        press_pattern_on(call({"focus"}), "<KeyPress-Tab>");
+        walked.push_back(focused_label());
+    }
+    EXPECT_EQ(walked, keypad);
+    // Past the last key the walk starts again; Shift+Tab goes back.
+    press_pattern_on(call({"focus"}), "<KeyPress-Tab>");
+    EXPECT_EQ(focused_label(), "Advanced functions");
+    press_pattern_on(call({"focus"}), "<Shift-KeyPress-Tab>");
+    EXPECT_EQ(focused_label(), "=");
+    // With the panel open its keys follow, top to bottom.
+    call({gui->mode_btn, "invoke"});
+    std::vector<std::string> panel;
+    for (int step = 0; step < 4; ++step) {
+        press_pattern_on(call({"focus"}), "<KeyPress-Tab>");
+        panel.push_back(focused_label());
+    }
+    EXPECT_EQ(panel, (std::vector<std::string>{"nCr", "^", "\u221A", "!"}));
+    // The display is no stop on the way: typed keys reach it from any key.
+    EXPECT_EQ(gui->display_text(), "");
+}
+
+TEST_F(AllDay, AFocusedKeyShowsARingThatMovesNothingAndSpaceOrReturnPressesIt) {
+    script("update");
+    const auto geometry = [&] {
+        std::vector<std::string> places;
+        for (const std::string* frame : {&gui->buttons_frame, &gui->tool_frame}) {
+            for (const std::string& child : children(*frame)) {
+                places.push_back(call({"winfo", "geometry", child}));
+            }
+        }
+        return places;
+    };
+    const std::vector<std::string> at_rest = geometry();
+    const std::string seven = key("7");
+    const std::string thickness_at_rest = call({seven, "cget", "-highlightthickness"});
+    press_pattern_on(".", "<KeyPress-Tab>");
+    for (int step = 0; step < 4; ++step) {
+        press_pattern_on(call({"focus"}), "<KeyPress-Tab>");
+    }
+    ASSERT_EQ(call({"focus"}), seven);
+    script("update");
+    EXPECT_EQ(call({seven, "cget", "-highlightcolor"}), "white");
+    EXPECT_GE(std::stoi(call({seven, "cget", "-highlightthickness"})), 2);
+    EXPECT_EQ(geometry(), at_rest);
+    // Space and Return press the focused key; Return does not evaluate then.
+    for (const char* keysym : {"space", "Return", "KP_Enter"}) {
+        press_on(seven, keysym);
+        EXPECT_EQ(call({"focus"}), seven) << keysym;
+    }
+    // Tk shows Space's press for a tenth of a second before the key acts.
+    script("after 200 {set ::pressed 1}; vwait ::pressed");
+    EXPECT_EQ(gui->display_text(), "777");
+    // The ring goes with the focus, and Return evaluates again once no key has it.
+    call({"focus", "."});
+    script("update");
+    EXPECT_EQ(call({seven, "cget", "-highlightthickness"}), thickness_at_rest);
+    EXPECT_EQ(geometry(), at_rest);
+    press_on(".", "plus");
+    press_on(".", "1");
+    press_on(".", "Return");
+    EXPECT_EQ(gui->display_text(), "778.0");
+}
+
+TEST_F(AllDay, ShiftF10AndTheMenuKeyOpenTheDisplaysMenu) {
+    for (const char* pattern : {"<Shift-KeyPress-F10>", "<KeyPress-Menu>"}) {
+        SCOPED_TRACE(pattern);
+        press_pattern_on(".", pattern);
+        EXPECT_EQ(call({"winfo", "ismapped", gui->display_menu}), "1");
+        call({gui->display_menu, "unpost"});
+        script("update");
+    }
+}
+
+TEST_F(AllDay, TabReachesEveryPartOfTheHistory) {
+    evaluate("7*6");
+    press_pattern("<Control-Key-h>");
+    const calc::HistoryWindow& history = gui->history_window();
+    press_on(history.list, "Tab");
+    EXPECT_EQ(call({"focus"}), history.clear_button);
+    // Return asks the question; Tab walks its two answers and back to the list.
+    press_on(history.clear_button, "Return");
+    EXPECT_EQ(call({"focus"}), history.no_button);
+    std::vector<std::string> walked;
+    for (int step = 0; step < 3; ++step) {
+        press_on(call({"focus"}), "Tab");
+        walked.push_back(call({"focus"}));
+    }
+    EXPECT_EQ(walked,
+              (std::vector<std::string>{history.list, history.yes_button, history.no_button}));
+    press_on(history.no_button, "space");
+    EXPECT_EQ(list(history_lines()).size(), 1U);
+}
+
+} // namespace window_test
