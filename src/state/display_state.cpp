@@ -401,9 +401,8 @@ constexpr std::string_view COMMA_MAY_BE_DECIMAL_MARK{
 /// they stand for, the separators of groups of three dropped (or the text refused when a comma
 /// may be a decimal mark), white space at the ends and currency signs next to a number dropped,
 /// exponent notation written out.
-PasteReading paste_ready_text(std::string_view pasted, bool& comma_may_be_decimal_mark) {
+PasteReading paste_ready_text(std::string_view pasted) {
     const std::optional<std::string> grouped = without_group_separators(with_marks_as_keys(pasted));
-    comma_may_be_decimal_mark = !grouped;
     if (!grouped) {
         return {{}, std::string(COMMA_MAY_BE_DECIMAL_MARK)};
     }
@@ -558,7 +557,7 @@ DisplayChange DisplayState::backspace() {
     Edit inverse{Edit::Kind::append, text_.substr(text_.size() - removed)};
     text_.resize(text_.size() - removed);
     record(std::move(inverse));
-    return {DisplayChange::Kind::shortened, {}, text_.size()};
+    return {DisplayChange::Kind::shortened};
 }
 
 DisplayChange DisplayState::clear() {
@@ -610,16 +609,15 @@ DisplayOutcome DisplayState::evaluate() {
 
 PasteResult DisplayState::paste(std::string_view pasted) {
     walk_.reset();
-    bool comma_may_be_decimal_mark = false;
-    PasteReading reading = paste_ready_text(pasted, comma_may_be_decimal_mark);
+    PasteReading reading = paste_ready_text(pasted);
     if (reading.refusal) {
-        return {{}, comma_may_be_decimal_mark, std::move(reading.refusal)};
+        return {{}, std::move(reading.refusal)};
     }
     const std::size_t size = text_.size();
     if (std::optional<std::string> refusal = type_whole(reading.text)) {
-        return {{}, false, std::move(refusal)};
+        return {{}, std::move(refusal)};
     }
-    return {appended_since(size), false, std::nullopt};
+    return {appended_since(size), std::nullopt};
 }
 
 DisplayChange DisplayState::type_power(std::string_view superscripts) {
@@ -739,7 +737,7 @@ DisplayChange DisplayState::replace_text(std::string text) {
     // The old text moves into the step; nothing is copied.
     text_.swap(text);
     record({Edit::Kind::exchange, std::move(text)});
-    return {DisplayChange::Kind::replaced, {}, 0};
+    return {DisplayChange::Kind::replaced};
 }
 
 DisplayChange DisplayState::appended_since(std::size_t size) {
@@ -747,29 +745,28 @@ DisplayChange DisplayState::appended_since(std::size_t size) {
         return {};
     }
     record({Edit::Kind::cut, {}, text_.size() - size});
-    return {DisplayChange::Kind::appended, std::string_view(text_).substr(size), 0};
+    return {DisplayChange::Kind::appended};
 }
 
 DisplayState::Edit DisplayState::make(Edit edit, DisplayChange& change) {
     switch (edit.kind) {
     case Edit::Kind::append: {
-        const std::size_t size = text_.size();
         text_.append(edit.text);
-        change = {DisplayChange::Kind::appended, std::string_view(text_).substr(size), 0};
+        change = {DisplayChange::Kind::appended};
         return {Edit::Kind::cut, {}, edit.text.size()};
     }
     case Edit::Kind::cut: {
         const std::size_t size = text_.size() - edit.length;
         Edit inverse{Edit::Kind::append, text_.substr(size)};
         text_.resize(size);
-        change = {DisplayChange::Kind::shortened, {}, size};
+        change = {DisplayChange::Kind::shortened};
         return inverse;
     }
     case Edit::Kind::exchange:
         break;
     }
     text_.swap(edit.text);
-    change = {DisplayChange::Kind::replaced, {}, 0};
+    change = {DisplayChange::Kind::replaced};
     return edit;
 }
 

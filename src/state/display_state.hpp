@@ -46,21 +46,15 @@ struct KeyAction {
 KeyAction map_key(std::string_view text, std::string_view keysym,
                   bool comma_is_decimal_mark = false) noexcept;
 
-/// How one call changed the display text, so that a copy elsewhere can follow cheaply.
+/// How one call changed the display text: the window lays the display out anew only when it did.
 struct DisplayChange {
     enum class Kind { none, appended, shortened, replaced };
     Kind kind = Kind::none;
-    /// For appended: the new end of the text, valid until the next change.
-    std::string_view suffix;
-    /// For shortened: the text's new length in bytes.
-    std::size_t size = 0;
 };
 
 /// What a paste did; a refused paste changes nothing and says why in one sentence.
 struct PasteResult {
     DisplayChange change;
-    /// The text was refused because a comma in it is or may be a decimal mark.
-    bool comma_may_be_decimal_mark = false;
     std::optional<std::string> refusal;
 };
 
