@@ -1,6 +1,7 @@
 // The display's state apart from the toolkit: its text, the editing rule, the key map, undo and
-// redo, the walk through earlier expressions and the reading of pasted text. The window
-// forwards key presses and button clicks here and shows the text; nothing here draws.
+// redo, the walk through earlier expressions and the typing of pasted text as the paste reader
+// reads it. The window forwards key presses and button clicks here and shows the text; nothing
+// here draws.
 #pragma once
 
 #include "state/history_store.hpp"
