@@ -1,6 +1,7 @@
 // The display's state apart from the toolkit: its text, the editing rule, the key map, undo and
-// redo, the walk through earlier expressions and the reading of pasted text. The window
-// forwards key presses and button clicks here and shows the text; nothing here draws.
+// redo, the walk through earlier expressions and the typing of pasted text as the paste reader
+// reads it. The window forwards key presses and button clicks here and shows the text; nothing
+// here draws.
 #pragma once
 
 #include "state/history_store.hpp"
@@ -46,21 +47,15 @@ struct KeyAction {
 KeyAction map_key(std::string_view text, std::string_view keysym,
                   bool comma_is_decimal_mark = false) noexcept;
 
-/// How one call changed the display text, so that a copy elsewhere can follow cheaply.
+/// How one call changed the display text: the window lays the display out anew only when it did.
 struct DisplayChange {
     enum class Kind { none, appended, shortened, replaced };
     Kind kind = Kind::none;
-    /// For appended: the new end of the text, valid until the next change.
-    std::string_view suffix;
-    /// For shortened: the text's new length in bytes.
-    std::size_t size = 0;
 };
 
 /// What a paste did; a refused paste changes nothing and says why in one sentence.
 struct PasteResult {
     DisplayChange change;
-    /// The text was refused because a comma in it is or may be a decimal mark.
-    bool comma_may_be_decimal_mark = false;
     std::optional<std::string> refusal;
 };
 

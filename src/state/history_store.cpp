@@ -25,10 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void fail(const std::string& what, const fs::path& path, int error) {
-    throw std::system_error(error, std::generic_category(), what + " " + path.string());
-}
-
 /// Text a line may hold: UTF-8 without control or format characters, which would break the
 /// line, hide or reorder what the History window shows, or come back into the display.
 bool is_clean_text(std::string_view text) {
@@ -77,7 +73,7 @@ void read_at(int descriptor, char* into, std::size_t start, std::size_t count,
             continue;
         }
         if (got <= 0) {
-            fail("cannot read", path, got < 0 ? errno : EIO);
+            fail_on_file("cannot read", path, got < 0 ? errno : EIO);
         }
         into += got;
         start += static_cast<std::size_t>(got);
@@ -88,7 +84,7 @@ void read_at(int descriptor, char* into, std::size_t start, std::size_t count,
 std::size_t file_size(int descriptor, const fs::path& path) {
     struct stat status {};
     if (fstat(descriptor, &status) != 0) {
-        fail("cannot read", path, errno);
+        fail_on_file("cannot read", path, errno);
     }
     return static_cast<std::size_t>(status.st_size);
 }
@@ -196,7 +192,7 @@ public:
     FileLock(const int& descriptor, const fs::path& path) : descriptor_(descriptor) {
         while (flock(descriptor_, LOCK_EX) != 0) {
             if (errno != EINTR) {
-                fail("cannot lock", path, errno);
+                fail_on_file("cannot lock", path, errno);
             }
         }
     }
@@ -243,7 +239,7 @@ std::size_t without_unfinished_line(int descriptor, const fs::path& path) {
         end = start;
     }
     if (ftruncate(descriptor, static_cast<off_t>(complete)) != 0) {
-        fail("cannot write", path, errno);
+        fail_on_file("cannot write", path, errno);
     }
     return complete;
 }
@@ -345,24 +341,16 @@ bool HistoryStore::clear() {
     }
     if (file_) {
         try {
-            for (int attempt = 0;; ++attempt) {
-                if (attempt == ATTEMPTS) {
-                    fail("cannot keep hold of", *file_, EAGAIN);
-                }
-                open_current();
-                // Emptied in place, under the lock: a directory that cannot be written still
-                // lets it, and a link into another folder stays one.
-                const FileLock lock(descriptor_, *file_);
-                if (!names_same_file(descriptor_, *file_)) {
-                    continue;
-                }
+            // Emptied in place, under the lock: a directory that cannot be written still lets
+            // it, and a link into another folder stays one.
+            hold_file_locked([this] {
                 if (ftruncate(descriptor_, 0) != 0) {
-                    fail("cannot empty", *file_, errno);
+                    fail_on_file("cannot empty", *file_, errno);
                 }
                 known_size_ = 0;
                 lines_in_file_ = 0;
-                break;
-            }
+                return true;
+            });
         } catch (const std::system_error& failure) {
             close_file();
             report_(std::string("calculator: the history was not cleared: ") + failure.what() +
@@ -378,29 +366,27 @@ bool HistoryStore::clear() {
 
 void HistoryStore::load() {
     remove_stale_temporaries(*file_, STALE_TEMPORARY);
-    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-        if (!open_file()) {
-            if (!file_) {
-                return;
-            }
+    const auto open_or_move_aside = [this] {
+        if (open_file()) {
+            return true;
+        }
+        // A path that names no regular file was given up already.
+        if (file_) {
             move_aside("it cannot be opened");
-            continue;
         }
-        const FileLock lock(descriptor_, *file_);
-        if (!names_same_file(descriptor_, *file_)) {
-            close_file();
-            continue;
-        }
+        return false;
+    };
+    const auto read_or_move_aside = [this] {
         try {
             read_locked_file();
         } catch (const std::system_error&) {
             move_aside("it cannot be read");
             close_file();
-            continue;
+            return false;
         }
-        return;
-    }
-    fail("cannot keep hold of", *file_, EAGAIN);
+        return true;
+    };
+    hold_file_locked(read_or_move_aside, open_or_move_aside);
 }
 
 void HistoryStore::read_locked_file() {
@@ -466,7 +452,7 @@ bool HistoryStore::open_file() {
     if (exists && opened.error != ENOSPC && opened.error != EROFS) {
         return false;
     }
-    fail("cannot open", *file_, opened.error);
+    fail_on_file("cannot open", *file_, opened.error);
 }
 
 void HistoryStore::open_current() {
@@ -476,29 +462,49 @@ void HistoryStore::open_current() {
         // The directory may have gone too; it is made again as at the start.
         make_state_directory(file.parent_path());
         if (!open_file()) {
-            fail("cannot open", file, EACCES);
+            fail_on_file("cannot open", file, EACCES);
         }
         if (!writable_) {
-            fail("cannot write", file, EACCES);
+            fail_on_file("cannot write", file, EACCES);
         }
     }
+}
+
+void HistoryStore::hold_file_locked(const std::function<bool()>& step,
+                                    const std::function<bool()>& open) {
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        if (!open) {
+            open_current();
+        } else if (!open()) {
+            if (!file_) {
+                return;
+            }
+            continue;
+        }
+        const FileLock lock(descriptor_, *file_);
+        // A trim, this calculator's or the other's, renamed a new file over the one locked.
+        if (!names_same_file(descriptor_, *file_)) {
+            close_file();
+            continue;
+        }
+        if (step()) {
+            return;
+        }
+    }
+    fail_on_file("cannot keep hold of", *file_, EAGAIN);
 }
 
 void HistoryStore::write_unwritten() {
     const auto new_lines =
         static_cast<std::size_t>(std::count(unwritten_.begin(), unwritten_.end(), '\n'));
-    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-        open_current();
-        const FileLock lock(descriptor_, *file_);
-        if (!names_same_file(descriptor_, *file_)) {
-            continue;
-        }
+    hold_file_locked([&] {
         const std::size_t size = without_unfinished_line(descriptor_, *file_);
         count_lines_up_to(size);
         if (lines_in_file_ + new_lines > LINES_BEFORE_TRIM && !cannot_trim_) {
             try {
                 trim(new_lines);
-                continue;
+                // The trimmed file is a new one, renamed over the path: it is opened afresh.
+                return false;
             } catch (const std::system_error& failure) {
                 // A directory that cannot be written still lets the file grow.
                 cannot_trim_ = true;
@@ -517,14 +523,13 @@ void HistoryStore::write_unwritten() {
                 known_size_ = 0;
                 lines_in_file_ = 0;
             }
-            fail("cannot write", *file_, error);
+            fail_on_file("cannot write", *file_, error);
         }
         known_size_ = size + unwritten_.size();
         lines_in_file_ += new_lines;
         unwritten_.clear();
-        return;
-    }
-    fail("cannot keep hold of", *file_, EAGAIN);
+        return true;
+    });
 }
 
 void HistoryStore::count_lines_up_to(std::size_t size) {
@@ -556,7 +561,7 @@ void HistoryStore::close_file() noexcept {
 void HistoryStore::move_aside(const char* reason) {
     const fs::path aside = aside_name(*file_);
     if (rename(file_->c_str(), aside.c_str()) != 0) {
-        fail(std::string("cannot use (") + reason + ") nor move aside", *file_, errno);
+        fail_on_file(std::string("cannot use (") + reason + ") nor move aside", *file_, errno);
     }
     report_("calculator: the history file " + file_->string() + " could not be used (" + reason +
             "); it is now " + aside.filename().string() + ", and the history starts empty\n");

@@ -80,6 +80,12 @@ private:
     void read_locked_file();
     bool open_file();
     void open_current();
+    /// The lock-and-retry loop of every use of the file: opens it, takes its lock, and once the
+    /// path still names the file held, does step under the lock; starts over when step returns
+    /// false, and fails after ATTEMPTS tries. open returns false when it could not open the file
+    /// or gave it up; without one, open_current opens it or fails.
+    void hold_file_locked(const std::function<bool()>& step,
+                          const std::function<bool()>& open = {});
     void write_unwritten();
     void count_lines_up_to(std::size_t size);
     void trim(std::size_t room);

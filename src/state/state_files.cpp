@@ -19,10 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void fail(const std::string& what, const fs::path& path, int error) {
-    throw std::system_error(error, std::generic_category(), what + " " + path.string());
-}
-
 bool is_absolute_setting(const char* value) {
     return value != nullptr && value[0] == '/';
 }
@@ -48,7 +44,7 @@ void write_all(int descriptor, std::string_view content, const fs::path& path) {
             if (errno == EINTR) {
                 continue;
             }
-            fail("cannot write", path, errno);
+            fail_on_file("cannot write", path, errno);
         }
         content.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -73,6 +69,10 @@ constexpr std::size_t LARGEST_STATE_FILE = 64 * 1024;
 
 } // namespace
 
+void fail_on_file(const std::string& what, const fs::path& path, int error) {
+    throw std::system_error(error, std::generic_category(), what + " " + path.string());
+}
+
 std::optional<fs::path> state_directory() {
     // The XDG base directory rules: a relative path in the variable is to be ignored.
     if (const char* state = std::getenv("XDG_STATE_HOME"); is_absolute_setting(state)) {
@@ -90,15 +90,15 @@ void make_state_directory(const fs::path& directory) {
     for (const fs::path& part : directory) {
         partial /= part;
         if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            fail("cannot create the directory", partial, errno);
+            fail_on_file("cannot create the directory", partial, errno);
         }
     }
     struct stat status {};
     if (stat(directory.c_str(), &status) != 0) {
-        fail("cannot find the directory", directory, errno);
+        fail_on_file("cannot find the directory", directory, errno);
     }
     if (!S_ISDIR(status.st_mode)) {
-        fail("not a directory:", directory, ENOTDIR);
+        fail_on_file("not a directory:", directory, ENOTDIR);
     }
 }
 
@@ -168,20 +168,20 @@ void replace_file(const fs::path& given, std::string_view content) {
     std::string temporary = file.string() + ".XXXXXX";
     int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0) {
-        fail("cannot create a file beside", file, errno);
+        fail_on_file("cannot create a file beside", file, errno);
     }
     try {
         write_all(descriptor, content, temporary);
         // On disk before the rename, or a crash could leave the new name on empty blocks.
         if (fsync(descriptor) != 0) {
-            fail("cannot write", temporary, errno);
+            fail_on_file("cannot write", temporary, errno);
         }
         const int closing = std::exchange(descriptor, -1);
         if (close(closing) != 0) {
-            fail("cannot write", temporary, errno);
+            fail_on_file("cannot write", temporary, errno);
         }
         if (rename(temporary.c_str(), file.c_str()) != 0) {
-            fail("cannot replace", file, errno);
+            fail_on_file("cannot replace", file, errno);
         }
     } catch (...) {
         if (descriptor >= 0) {

@@ -12,6 +12,11 @@
 
 namespace calc {
 
+/// Throws std::system_error for errno error, with what could not be done to path and the path:
+/// "cannot write /home/user/.local/state/calculator/history".
+[[noreturn]] void fail_on_file(const std::string& what, const std::filesystem::path& path,
+                               int error);
+
 /// $XDG_STATE_HOME/calculator, or ~/.local/state/calculator when that is unset or not an
 /// absolute path; nothing when no home directory can be found either.
 std::optional<std::filesystem::path> state_directory();
