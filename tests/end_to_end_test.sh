@@ -168,6 +168,36 @@ wait_for_report '"1+2^1024"'
 # Ctrl+Q closes the window with status 0.
 xdotool key ctrl+q
 wait_for_exit "Ctrl+Q"
+
+# A copied text outlives the calculator: as it closes, it hands the CLIPBOARD to the desktop's
+# clipboard manager, here a small one in wish that asks for the text and then serves it.
+cat >"$work/manager.tcl" <<'TCL'
+wm withdraw .
+proc keep {offset max} {
+    set ::kept [selection get -selection CLIPBOARD -type UTF8_STRING]
+    after idle {selection own -selection CLIPBOARD .; puts "kept $::kept"; flush stdout}
+    return ""
+}
+proc serve {offset max} { string range $::kept $offset [expr {$offset + $max - 1}] }
+selection handle -selection CLIPBOARD_MANAGER -type SAVE_TARGETS . keep
+selection handle -selection CLIPBOARD -type UTF8_STRING . serve
+selection own -selection CLIPBOARD_MANAGER .
+puts ready
+flush stdout
+TCL
+wish "$work/manager.tcl" >"$work/manager.out" 2>&1 &
+clip_pid=$!
+for _ in $(seq 100); do
+    grep -q ready "$work/manager.out" 2>/dev/null && break
+    sleep 0.1
+done
+start_calculator
+xdotool key --delay 20 9 asterisk 9 ctrl+c
+"$close_window" "$window" || fail "could not send WM_DELETE_WINDOW to the window"
+wait_for_exit "its window closed with a clipboard manager running"
+grep -qx 'kept 9\*9' "$work/manager.out" ||
+    fail "the clipboard manager was not handed \"9*9\": $(cat "$work/manager.out")"
+[ "$(clipboard)" = "9*9" ] || fail "after the calculator closed, the CLIPBOARD holds \"$(clipboard)\""
 grep -q 'history' "$work/stderr" && fail "a complaint about the history file"
 grep -q 'X Error' "$work/stderr" && fail "X errors on stderr"
 echo "end_to_end: ok"

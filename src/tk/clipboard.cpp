@@ -1,7 +1,9 @@
 #include "tk/clipboard.hpp"
 
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <charconv>
+#include <tk.h>
 
 namespace calc {
 namespace {
@@ -56,7 +58,36 @@ TclObj text_of_utf8(const std::string& bytes) {
     return obj;
 }
 
+/// The client that owns the selection named name on window's display: None when nobody does,
+/// or one of this program's windows (Tk's clipboard keeps a window of its own, which `selection
+/// own` does not tell).
+::Window selection_owner(Tk_Window window, const char* name) {
+    return XGetSelectionOwner(Tk_Display(window), Tk_InternAtom(window, name));
+}
+
 } // namespace
+
+void hand_clipboard_to_manager(Tcl_Interp* interp, const std::string& window) {
+    const Tk_Window main = Tk_MainWindow(interp);
+    const Tk_Window tk_window =
+        main != nullptr ? Tk_NameToWindow(interp, window.c_str(), main) : nullptr;
+    if (tk_window == nullptr) {
+        Tcl_ResetResult(interp);
+        return;
+    }
+    const ::Window clipboard_owner = selection_owner(tk_window, "CLIPBOARD");
+    if (clipboard_owner == None ||
+        Tk_IdToWindow(Tk_Display(tk_window), clipboard_owner) == nullptr ||
+        selection_owner(tk_window, "CLIPBOARD_MANAGER") == None) {
+        return;
+    }
+    // The manager asks for TARGETS and then each text target before it answers; Tk's wait for
+    // the answer runs the event loop, which serves those requests. Whether it kept the text or
+    // not, the program closes all the same.
+    try_run(interp, {"selection", "get", "-displayof", window, "-selection", "CLIPBOARD_MANAGER",
+                     "-type", "SAVE_TARGETS"});
+    Tcl_ResetResult(interp);
+}
 
 void put_on_clipboard(Tcl_Interp* interp, const std::string& window, const TclObj& text) {
     run(interp, {"clipboard", "clear", "-displayof", window});

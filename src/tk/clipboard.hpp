@@ -23,4 +23,10 @@ void put_on_clipboard(Tcl_Interp* interp, const std::string& window, const TclOb
 /// UTF-8); nothing when no one owns it or it holds no text. Throws ClipboardTooLong.
 std::optional<TclObj> clipboard_text(Tcl_Interp* interp, const std::string& window);
 
+/// Where this program owns the CLIPBOARD and the desktop runs a clipboard manager, asks the
+/// manager to keep a copy (SAVE_TARGETS), as a program about to close does, so that the text
+/// outlives it; serves the manager's requests meanwhile. Returns at once without a manager, and
+/// gives up once the manager has been silent for Tk's selection timeout (five seconds).
+void hand_clipboard_to_manager(Tcl_Interp* interp, const std::string& window);
+
 } // namespace calc

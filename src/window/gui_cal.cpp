@@ -227,6 +227,8 @@ const std::vector<HistoryEntry>& CalculatorGUI::history() const noexcept {
 
 void CalculatorGUI::_build_ui() {
     run(interp_, {"focus", root});
+    // Closed by the window manager as by Ctrl+Q: a copied text goes to the clipboard manager.
+    run(interp_, {"wm", "protocol", root, "WM_DELETE_WINDOW", "::calc::close_window"});
     bind_keys();
 
     run(interp_, {"frame", tool_frame, "-bg", COLOR_BG});
@@ -486,6 +488,7 @@ void CalculatorGUI::keep_on_top() {
 }
 
 void CalculatorGUI::close_window() {
+    hand_clipboard_to_manager(interp_, root);
     run(interp_, {"destroy", root});
 }
 
