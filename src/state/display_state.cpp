@@ -161,6 +161,13 @@ DisplayOutcome DisplayState::press_key(std::string_view text, std::string_view k
     if (action.command != KeyCommand::none && action.command != KeyCommand::power) {
         power_mark_ = std::string::npos;
     }
+    DisplayOutcome outcome = carry_out(action, history);
+    outcome.key = action.command;
+    return outcome;
+}
+
+DisplayOutcome DisplayState::carry_out(const KeyAction& action,
+                                       const std::vector<HistoryEntry>& history) {
     switch (action.command) {
     case KeyCommand::none:
         break;

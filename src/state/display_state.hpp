@@ -65,6 +65,8 @@ struct DisplayOutcome {
     DisplayChange change;
     std::optional<HistoryEntry> entry;
     std::optional<std::string> error_message;
+    /// For a key press: what the key map made of the key.
+    KeyCommand key = KeyCommand::none;
 };
 
 /// The display text and everything that changes it; every change is one step of undo.
@@ -125,6 +127,9 @@ public:
     std::size_t held_bytes() const noexcept { return held_bytes_; }
 
 private:
+    /// What action asks of the display, carried out.
+    DisplayOutcome carry_out(const KeyAction& action, const std::vector<HistoryEntry>& history);
+
     /// A change to the text that can be made again: append text, cut the last length bytes,
     /// or exchange the whole text with the one held. Making it gives its inverse.
     struct Edit {

@@ -38,9 +38,7 @@ void FocusRing::add(const std::string& path) {
     run(interp_, {"bind", path, "<FocusOut>", "::calc::focus_ring::hide %W"});
     // Return presses the key that has the focus, and goes no further: on the "all" tag it
     // would evaluate the display.
-    for (const char* event : {"<Return>", "<KP_Enter>"}) {
-        run(interp_, {"bind", path, event, "%W invoke; break"});
-    }
+    run(interp_, {"bind", path, "<Return>", "%W invoke; break"});
 }
 
 void FocusRing::show(const std::string& path) {
@@ -48,6 +46,7 @@ void FocusRing::show(const std::string& path) {
     if (found == at_rest_.end()) {
         return;
     }
+    holder_ = path;
     const RestLook& rest = found->second;
     // The wider ring takes its pixels from the button's inner padding, so the button asks for
     // the size it asked for at rest and nothing in the window moves.
@@ -59,6 +58,9 @@ void FocusRing::show(const std::string& path) {
 }
 
 void FocusRing::hide(const std::string& path) {
+    if (holder_ == path) {
+        holder_.clear();
+    }
     // A key on its way out loses the focus too.
     const auto found = at_rest_.find(path);
     if (found == at_rest_.end() || Tk_MainWindow(interp_) == nullptr ||

@@ -22,14 +22,16 @@ public:
     FocusRing(const FocusRing&) = delete;
     FocusRing& operator=(const FocusRing&) = delete;
 
-    /// Gives the button at path the ring while it has the focus, and lets Return and the
-    /// keypad's Enter press it then, as Space does.
+    /// Gives the button at path the ring while it has the focus, and lets Return press it then,
+    /// as Space does. The keypad's Enter evaluates wherever the focus is.
     void add(const std::string& path);
 
     /// Draws the ring around the button at path.
     void show(const std::string& path);
     /// Takes the ring away again.
     void hide(const std::string& path);
+    /// The button that shows the ring now, or null.
+    const std::string* holder() const noexcept { return holder_.empty() ? nullptr : &holder_; }
 
 private:
     /// How a button looks at rest: the width of its highlight ring and its inner padding.
@@ -45,6 +47,7 @@ private:
     ScreenScale scale_;
     CommandSet commands_;
     std::map<std::string, RestLook> at_rest_;
+    std::string holder_;
 };
 
 } // namespace calc

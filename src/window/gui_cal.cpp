@@ -340,12 +340,12 @@ void CalculatorGUI::set_display_text(std::string text) {
     show(state_.set_text(std::move(text)));
 }
 
-void CalculatorGUI::show(const DisplayChange& change) {
+void CalculatorGUI::show(const DisplayChange& change, bool evaluated) {
     if (change.kind != DisplayChange::Kind::none) {
         display_->fit();
     }
     if (accessibility_) {
-        accessibility_->display_changed();
+        accessibility_->display_changed(evaluated);
     }
 }
 
@@ -361,11 +361,42 @@ void CalculatorGUI::clear_display() {
     show(state_.clear());
 }
 
+namespace {
+
+/// The keys with which a user answers a box: the box's own, never the display's.
+bool answers_a_box(std::string_view keysym) {
+    return keysym == "Return" || keysym == "KP_Enter" || keysym == "Escape" || keysym == "space";
+}
+
+/// Keys that go on with the display's text: after one, the keyboard is the display's again,
+/// and Return evaluates rather than pressing the key a Tab left the focus on.
+bool edits_the_text(KeyCommand command) {
+    return command == KeyCommand::type || command == KeyCommand::power ||
+           command == KeyCommand::backspace || command == KeyCommand::clear;
+}
+
+} // namespace
+
 void CalculatorGUI::on_key(const KeyStroke& key) {
-    if (accessibility_ && accessibility_->joined()) {
-        accessibility_->typed_next(map_key(key.text, key.keysym).command == KeyCommand::type);
+    if (boxes_open_ > 0 && answers_a_box(key.keysym)) {
+        // Tk's box binds Return and Escape itself, but not the keypad's Enter.
+        if (const TclObj focus = result_of(interp_, {"focus"});
+            key.keysym == "KP_Enter" && !text_of(focus.get()).empty()) {
+            run(interp_, {"event", "generate", focus, "<Key-Return>"});
+        }
+        return;
     }
-    carry_out([&] { return state_.press_key(key.text, key.keysym, history_->entries()); });
+    carry_out([&] {
+        DisplayOutcome outcome = state_.press_key(key.text, key.keysym, history_->entries());
+        if (accessibility_ && accessibility_->joined()) {
+            // Typed characters are the screen reader's own key echo; the rest is announced.
+            accessibility_->typed_next(outcome.key == KeyCommand::type);
+        }
+        if (edits_the_text(outcome.key) && focus_ring_->holder()) {
+            run(interp_, {"focus", root});
+        }
+        return outcome;
+    });
 }
 
 void CalculatorGUI::evaluate_expression() {
@@ -386,10 +417,8 @@ void CalculatorGUI::carry_out(const std::function<DisplayOutcome()>& step) {
         show_message_box("error", "Calculation error", *outcome.error_message);
         return;
     }
-    show(outcome.change);
-    if (accessibility_ && outcome.entry) {
-        accessibility_->display_changed(true);
-    }
+    // A result is heard even when it reads as the expression did: told once, as evaluated.
+    show(outcome.change, outcome.entry.has_value());
     if (outcome.entry) {
         history_->add(std::move(*outcome.entry));
         history_window_->show(history_->entries());
@@ -401,10 +430,13 @@ void CalculatorGUI::show_message_box(std::string_view icon, std::string_view tit
     if (accessibility_) {
         accessibility_->expect_alert(std::string(title));
     }
+    ++boxes_open_;
     try {
         run(interp_,
             {"tk_messageBox", "-icon", icon, "-type", "ok", "-title", title, "-message", message});
+        --boxes_open_;
     } catch (const std::runtime_error&) {
+        --boxes_open_;
         // Closing the main window under the box deletes Tk's commands while the box still
         // cleans up; with no window left there is nobody to tell.
         if (Tk_MainWindow(interp_) == nullptr) {

@@ -129,7 +129,7 @@ private:
     void unbind_keys();
     void show_paste_box(std::string_view message);
     void show_message_box(std::string_view icon, std::string_view title, std::string_view message);
-    void show(const DisplayChange& change);
+    void show(const DisplayChange& change, bool evaluated = false);
     /// Makes one change of the display's state and shows what it did: the new text, the
     /// error box, a new history entry.
     void carry_out(const std::function<DisplayOutcome()>& step);
@@ -152,6 +152,8 @@ private:
     std::unique_ptr<DisplayLabel> display_;
     std::unique_ptr<FocusRing> focus_ring_;
     /// What a screen reader sees; null when none can. Last, so that it goes first.
+    /// Message boxes open now, one in another's loop at most: their answering keys are theirs.
+    int boxes_open_ = 0;
     std::unique_ptr<Accessibility> accessibility_;
 };
 

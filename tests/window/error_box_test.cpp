@@ -50,27 +50,33 @@ TEST_F(Window, CalculationErrorOpensTheBoxAndKeepsTheDisplay) {
     }
 }
 
-TEST_F(Window, KeysTypedBehindTheBoxEditTheDisplayAndMayOpenASecondBox) {
-    click("5");
-    click("/");
-    click("0");
-    // In the first box: type "0" and Return; Return also evaluates "5/00", whose
-    // failure opens the second box, which records itself and closes.
-    script("set ::boxes 0;"
-           "after 10 {::when_box {"
-           "  incr ::boxes;"
-           "  after 10 {::when_box {"
-           "    incr ::boxes; set ::message [.__tk__messagebox.msg cget -text];"
-           "    .__tk__messagebox.ok invoke"
-           "  }}\n"
-           "  event generate .__tk__messagebox.ok <KeyPress> -keysym 0\n"
-           "  event generate .__tk__messagebox.ok <KeyPress> -keysym Return"
-           "}}");
-    press("Return");
-    EXPECT_EQ(call({"set", "::boxes"}), "2");
-    EXPECT_EQ(call({"set", "::message"}), "AssertionError: Cannot be divided by zero");
-    EXPECT_EQ(gui->display_text(), "5/00");
-    EXPECT_EQ(other_toplevels(), "");
+TEST_F(Window, KeysTypedBehindTheBoxEditTheDisplayAndItsAnsweringKeysOnlyCloseIt) {
+    // Return, the keypad's Enter, Space and Escape answer the box and reach nothing behind it:
+    // Return there once evaluated the display again, which opened the box again, for ever.
+    for (const std::string keysym : {"Return", "KP_Enter", "space", "Escape"}) {
+        SCOPED_TRACE(keysym);
+        set_display("5/0");
+        // In the box, once it has settled: "0" edits the display behind it; then the answering key.
+        // A second box, should one be asked for, is counted and answered at once.
+        script(("set ::boxes 0\n"
+                "if {[info commands ::shown_messageBox] eq {}} {\n"
+                "  rename tk_messageBox ::shown_messageBox\n"
+                "  proc tk_messageBox {args} {\n"
+                "    if {[incr ::boxes] > 1} {return ok}\n"
+                "    uplevel 1 ::shown_messageBox $args\n"
+                "  }\n"
+                "}\n"
+                "after 10 {::when_box {after 200 {\n"
+                "  focus -force .__tk__messagebox.ok\n"
+                "  event generate .__tk__messagebox.ok <KeyPress> -keysym 0\n"
+                "  event generate .__tk__messagebox.ok <KeyPress> -keysym " +
+                keysym + "\n}}}")
+                   .c_str());
+        press("Return");
+        EXPECT_EQ(call({"set", "::boxes"}), "1");
+        EXPECT_EQ(gui->display_text(), "5/00");
+        EXPECT_EQ(other_toplevels(), "");
+    }
     click("<-");
     click("7");
     click("=");

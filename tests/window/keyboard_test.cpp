@@ -116,22 +116,32 @@ TEST_F(AllDay, AFocusedKeyShowsARingThatMovesNothingAndSpaceOrReturnPressesIt) {
     EXPECT_GE(std::stoi(call({seven, "cget", "-highlightthickness"})), 2);
     EXPECT_EQ(geometry(), at_rest);
     // Space and Return press the focused key; Return does not evaluate then.
-    for (const char* keysym : {"space", "Return", "KP_Enter"}) {
+    for (const char* keysym : {"space", "Return"}) {
         press_on(seven, keysym);
         EXPECT_EQ(call({"focus"}), seven) << keysym;
     }
     // Tk shows Space's press for a tenth of a second before the key acts.
     script("after 200 {set ::pressed 1}; vwait ::pressed");
-    EXPECT_EQ(gui->display_text(), "777");
-    // The ring goes with the focus, and Return evaluates again once no key has it.
-    call({"focus", "."});
+    EXPECT_EQ(gui->display_text(), "77");
+    // The keypad's Enter evaluates wherever the focus is.
+    press_on(seven, "KP_Enter");
+    EXPECT_EQ(gui->display_text(), "77.0");
+    EXPECT_EQ(call({"focus"}), seven);
+    // A key that edits the text takes the focus off the keys: the ring goes, and Return
+    // evaluates again.
+    press_on(seven, "plus");
+    EXPECT_EQ(call({"focus"}), ".");
     script("update");
     EXPECT_EQ(call({seven, "cget", "-highlightthickness"}), thickness_at_rest);
     EXPECT_EQ(geometry(), at_rest);
-    press_on(".", "plus");
     press_on(".", "1");
     press_on(".", "Return");
-    EXPECT_EQ(gui->display_text(), "778.0");
+    EXPECT_EQ(gui->display_text(), "78.0");
+    for (const char* keysym : {"BackSpace", "Escape", "7"}) {
+        call({"focus", seven});
+        press_on(seven, keysym);
+        EXPECT_EQ(call({"focus"}), ".") << keysym;
+    }
 }
 
 TEST_F(AllDay, ShiftF10AndTheMenuKeyOpenTheDisplaysMenu) {
