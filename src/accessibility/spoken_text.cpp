@@ -2,6 +2,7 @@
 
 #include "engine/calc_library.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -48,6 +49,24 @@ const Word* mark_at(std::string_view text) {
     return nullptr;
 }
 
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+/// The length of the exponent that text starts with, as a result shows one ("e+306", "e-05"),
+/// or 0.
+std::size_t exponent_length(std::string_view text) {
+    if (text.size() < 2 || text[0] != 'e') {
+        return 0;
+    }
+    std::size_t end = text[1] == '+' || text[1] == '-' ? 2 : 1;
+    const std::size_t digits = end;
+    while (end < text.size() && is_ascii_digit(text[end])) {
+        ++end;
+    }
+    return end > digits ? end : 0;
+}
+
 } // namespace
 
 std::string spoken_key_name(std::string_view label) {
@@ -71,7 +90,19 @@ std::string spoken_text(std::string_view display) {
         spoken.append(word).append(" ");
     };
     while (!display.empty()) {
-        if (const Word* mark = mark_at(display)) {
+        const bool after_digit = !spoken.empty() && is_ascii_digit(spoken.back());
+        if (const std::size_t length = after_digit ? exponent_length(display) : 0) {
+            // A power of ten is read as one, not letter by letter with a "plus" in it.
+            add_word("times 10 to the power");
+            if (display[1] == '-') {
+                add_word("minus");
+            }
+            const bool signed_exponent = display[1] == '+' || display[1] == '-';
+            std::string_view digits = display.substr(0, length).substr(signed_exponent ? 2 : 1);
+            digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
+            spoken.append(digits);
+            display.remove_prefix(length);
+        } else if (const Word* mark = mark_at(display)) {
             add_word(mark->second);
             display.remove_prefix(mark->first.size());
         } else {

@@ -102,6 +102,11 @@ TEST(SpokenText, DisplayTexts) {
         {"5!", "5 factorial"},
         {"3!+1", "3 factorial plus 1"},
         {"\xD9\xA3+1", "\xD9\xA3 plus 1"},
+        // A result in exponent form reads as a power of ten.
+        {"7.257415615308004e+306", "7.257415615308004 times 10 to the power 306"},
+        {"1e-05", "1 times 10 to the power minus 5"},
+        {"1e+16+1", "1 times 10 to the power 16 plus 1"},
+        {"2e+00", "2 times 10 to the power 0"},
     };
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.input);
