@@ -37,7 +37,8 @@ public:
     Accessibility(const Accessibility&) = delete;
     Accessibility& operator=(const Accessibility&) = delete;
 
-    /// The button at path is heard as spoken_name rather than by its label.
+    /// The button at path is heard as spoken_name rather than by its label; again when its label
+    /// changes.
     void register_button(const std::string& path, std::string spoken_name);
     /// The label at path is the display, showing (part of) text.
     void register_display(const std::string& path, TextSource text);

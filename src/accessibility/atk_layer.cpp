@@ -106,7 +106,14 @@ AtkLayer::~AtkLayer() {
 }
 
 void AtkLayer::register_button(const std::string& path, const std::string& spoken_name) noexcept {
-    without_throwing([&] { session_->spoken_names[path] = spoken_name; });
+    without_throwing([&] {
+        session_->spoken_names[path] = spoken_name;
+        // A button named anew, as the panel's button when its text changes: ATK tells the
+        // screen reader, which says the new name of a focused button.
+        if (Node* node = session_->node_at(path); node != nullptr && node->kind == Kind::button) {
+            atk_object_set_name(node->object, spoken_name.c_str());
+        }
+    });
 }
 
 void AtkLayer::register_display(const std::string& path, const TextSource& text) noexcept {

@@ -323,15 +323,18 @@ void CalculatorGUI::build_advanced_panel() {
 
 void CalculatorGUI::toggle_advanced() {
     advanced_visible = !advanced_visible;
+    const std::string_view label = advanced_visible ? "Basic functions" : "Advanced functions";
     if (advanced_visible) {
         run(interp_,
             {"wm", "geometry", root, scale_.geometry(WINDOW_WIDTH_WITH_PANEL, WINDOW_HEIGHT)});
-        run(interp_, {mode_btn, "configure", "-text", "Basic functions"});
         run(interp_, {"pack", advanced_frame, "-side", "right", "-expand", "1", "-fill", "y"});
     } else {
         run(interp_, {"wm", "geometry", root, scale_.geometry(WINDOW_WIDTH, WINDOW_HEIGHT)});
-        run(interp_, {mode_btn, "configure", "-text", "Advanced functions"});
         run(interp_, {"pack", "forget", advanced_frame});
+    }
+    run(interp_, {mode_btn, "configure", "-text", label});
+    if (accessibility_) {
+        accessibility_->register_button(mode_btn, spoken_key_name(label));
     }
     save_window_state();
 }

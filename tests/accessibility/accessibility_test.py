@@ -191,6 +191,13 @@ def tree_test(app):
           "announced one way, not two")
     check(display_text(display) == "3.5", "the display shows 3.5")
 
+    # The panel's button is named by its text as the text changes.
+    panel_button = buttons["Advanced functions"]
+    for shown in ("Basic functions", "Advanced functions"):
+        click(panel_button)
+        check(pump(5, lambda: panel_button.get_name() == shown),
+              f"the panel's button is named {shown!r}, not {panel_button.get_name()!r}")
+
     # 5/0: the error box, an alert named by its title, its message readable.
     for name in ("clear", "5", "divided by", "0", "equals"):
         click(buttons[name])

@@ -19,6 +19,8 @@ protected:
         return calls;
     }
 
+    void click_panel_button() { call({gui->mode_btn, "invoke"}); }
+
     /// Made before Window::SetUp starts the window, so that the window joins this layer.
     calc::testing::FakeAccessibility layer;
 };
@@ -69,6 +71,16 @@ TEST_F(HeardWindow, EachChangeIsToldOnce) {
         }
         EXPECT_EQ(last, c.told);
     }
+}
+
+TEST_F(HeardWindow, ThePanelButtonIsNamedByItsTextAsItChanges) {
+    calls_since();
+    click_panel_button();
+    EXPECT_EQ(calls_since(),
+              std::vector<std::string>{"button " + gui->mode_btn + " Basic functions"});
+    click_panel_button();
+    EXPECT_EQ(calls_since(),
+              std::vector<std::string>{"button " + gui->mode_btn + " Advanced functions"});
 }
 
 TEST_F(HeardWindow, TheErrorBoxIsExpectedAsAnAlert) {
