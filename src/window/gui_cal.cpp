@@ -297,6 +297,15 @@ void CalculatorGUI::open_display_menu() {
         throw_tcl_failure(interp_);
     }
     run(interp_, {"tk_popup", display_menu, x, std::to_string(top + below)});
+    // Opened from the keyboard, the menu starts on its first entry, not on the one the pointer
+    // happens to rest on, which Tk makes active as the menu appears under it.
+    run(interp_, {"update"});
+    if (Tk_MainWindow(interp_) != nullptr &&
+        try_run(interp_, {"winfo", "ismapped", display_menu}) &&
+        text_of(Tcl_GetObjResult(interp_)) == "1") {
+        run(interp_, {display_menu, "activate", "0"});
+    }
+    Tcl_ResetResult(interp_);
 }
 
 void CalculatorGUI::build_keypad() {

@@ -144,11 +144,21 @@ TEST_F(AllDay, AFocusedKeyShowsARingThatMovesNothingAndSpaceOrReturnPressesIt) {
     }
 }
 
-TEST_F(AllDay, ShiftF10AndTheMenuKeyOpenTheDisplaysMenu) {
+TEST_F(AllDay, ShiftF10AndTheMenuKeyOpenTheDisplaysMenuOnItsFirstEntry) {
+    // The pointer rests where the menu's later entries will be: a menu opened from the
+    // keyboard still starts on its first entry, so that Return copies and never pastes.
+    script("update");
+    const int below_display = std::stoi(call({"winfo", "y", gui->display})) +
+                              std::stoi(call({"winfo", "height", gui->display}));
+    call({"event", "generate", ".", "<Motion>", "-warp", "1", "-x", "30", "-y",
+          std::to_string(below_display + scaled(45))});
+    script("update");
     for (const char* pattern : {"<Shift-KeyPress-F10>", "<KeyPress-Menu>"}) {
         SCOPED_TRACE(pattern);
         press_pattern_on(".", pattern);
         EXPECT_EQ(call({"winfo", "ismapped", gui->display_menu}), "1");
+        script("update");
+        EXPECT_EQ(call({gui->display_menu, "index", "active"}), "0");
         call({gui->display_menu, "unpost"});
         script("update");
     }
