@@ -4,6 +4,7 @@
 #include "engine/utf8_text.hpp"
 #include "tk/clipboard.hpp"
 #include "tk/tcl_glue.hpp"
+#include "window/focus_ring.hpp"
 #include "window/theme.hpp"
 
 #include <tk.h>
@@ -79,6 +80,7 @@ constexpr Command COMMANDS[] = {
     {"::calc::history::confirm_clear", action_cmd<&HistoryWindow::confirm_clear>},
     {"::calc::history::cancel_clear", action_cmd<&HistoryWindow::cancel_clear>},
     {"::calc::history::close", action_cmd<&HistoryWindow::close>},
+    {"::calc::history::escape", action_cmd<&HistoryWindow::escape>},
     {"::calc::history::close_calculator", action_cmd<&HistoryWindow::close_calculator>},
 };
 
@@ -162,6 +164,10 @@ void HistoryWindow::build() {
         {"button", no_button, "-text", "Cancel", "-command", "::calc::history::cancel_clear"});
     run(interp_, {"label", not_cleared, "-text", NOT_CLEARED, "-bg", theme::COLOR_BG, "-fg",
                   theme::COLOR_TEXT});
+    // The answer that empties the history stands out from the one that keeps it.
+    run(interp_,
+        {yes_button, "configure", "-bg", theme::COLOR_BTN_OP, "-fg", theme::COLOR_TEXT,
+         "-activebackground", theme::COLOR_BTN_OP_ACT, "-activeforeground", theme::COLOR_TEXT});
     show_clear_key();
 
     run(interp_, {"scrollbar", scrollbar, "-command", list_of({list, "yview"}), "-takefocus", "0"});
@@ -188,9 +194,13 @@ void HistoryWindow::build() {
                   "-selectforeground",
                   theme::COLOR_TEXT,
                   "-borderwidth",
-                  "0",
-                  "-highlightthickness",
                   "0"});
+    // The part that has the keyboard shows the main window's white ring, at the same width.
+    const std::string ring = scale_.pixels_text(FocusRing::WIDTH_AT_96_DPI);
+    for (const std::string* part : {&list, &clear_button, &yes_button, &no_button}) {
+        run(interp_, {*part, "configure", "-highlightthickness", ring, "-highlightcolor",
+                      FocusRing::COLOR, "-highlightbackground", theme::COLOR_BG});
+    }
     const std::string gap = scale_.pixels_text(8);
     run(interp_, {"pack", bar, "-side", "bottom", "-fill", "x", "-padx", gap, "-pady", gap});
     run(interp_, {"pack", scrollbar, "-side", "right", "-fill", "y"});
@@ -202,7 +212,14 @@ void HistoryWindow::build() {
     for (const char* key : {"<Return>", "<KP_Enter>"}) {
         run(interp_, {"bind", window, key, "::calc::history::recall"});
     }
-    run(interp_, {"bind", window, "<Escape>", "::calc::history::close"});
+    run(interp_, {"bind", window, "<Escape>", "::calc::history::escape"});
+    // Home and End choose the first and the last entry, as the arrows choose the next.
+    for (const auto& [key, row] : {std::pair{"<Home>", "0"}, std::pair{"<End>", "end"}}) {
+        run(interp_,
+            {"bind", list, key,
+             std::string("%W selection clear 0 end; %W selection set ") + row + "; %W activate " +
+                 row + "; %W see " + row + "; event generate %W <<ListboxSelect>>; break"});
+    }
     for (const char* key : {"<Control-c>", "<Control-C>"}) {
         run(interp_, {"bind", window, key, "::calc::history::copy"});
     }
@@ -344,6 +361,7 @@ void HistoryWindow::ask_to_clear() {
     run(interp_, {"pack", yes_button, "-side", "right", "-padx", scale_.pixels_text(4)});
     run(interp_, {"pack", question, "-side", "left"});
     run(interp_, {"focus", no_button});
+    asking_ = true;
     say(CLEAR_QUESTION);
 }
 
@@ -363,12 +381,21 @@ void HistoryWindow::say(std::string_view text) {
     }
 }
 
+void HistoryWindow::escape() {
+    if (asking_) {
+        cancel_clear();
+    } else {
+        close();
+    }
+}
+
 void HistoryWindow::cancel_clear() {
     show_clear_key();
     run(interp_, {"focus", list});
 }
 
 void HistoryWindow::show_clear_key() {
+    asking_ = false;
     run(interp_, {"pack", "forget", question, yes_button, no_button});
     run(interp_, {"pack", clear_button, "-side", "right"});
 }

@@ -69,6 +69,8 @@ public:
     void confirm_clear();
     /// Takes the question back.
     void cancel_clear();
+    /// Escape: takes the question back while it is asked, else closes the window.
+    void escape();
     /// Lists the entries anew when the list's width has changed.
     void relist();
     /// Closes the calculator, as Ctrl+Q does in the main window.
@@ -105,6 +107,8 @@ private:
     std::vector<ListedEntry> listed_;
     /// The width the lines were made for; -1 before they are.
     int listed_width_ = -1;
+    /// Whether the question to clear is asked now.
+    bool asking_ = false;
 };
 
 /// Whether a line fits the list's width.

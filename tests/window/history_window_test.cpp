@@ -153,6 +153,55 @@ TEST_F(AllDay, ClearHistoryAsksFirst) {
     EXPECT_TRUE(gui->history().empty());
 }
 
+TEST_F(AllDay, EscapeOnTheQuestionTakesItBackAndLeavesTheWindowOpen) {
+    evaluate("7*6");
+    press_pattern("<Control-Key-h>");
+    const calc::HistoryWindow& history = gui->history_window();
+    press_on(history.list, "Tab");
+    press_on(history.clear_button, "Return");
+    ASSERT_EQ(call({"focus"}), history.no_button);
+    press_on(history.no_button, "Escape");
+    script("update");
+    EXPECT_TRUE(history_open());
+    EXPECT_EQ(call({"winfo", "ismapped", history.question}), "0");
+    EXPECT_EQ(call({"winfo", "ismapped", history.clear_button}), "1");
+    EXPECT_EQ(list(history_lines()).size(), 1U);
+    // Without the question, Escape closes the window.
+    press_on(history.list, "Escape");
+    EXPECT_FALSE(history_open());
+}
+
+TEST_F(AllDay, HomeAndEndChooseTheFirstAndTheLastEntry) {
+    for (const char* expression : {"1+1", "2+2", "3+3"}) {
+        evaluate(expression);
+    }
+    press_pattern("<Control-Key-h>");
+    const calc::HistoryWindow& history = gui->history_window();
+    press_on(history.list, "Home");
+    EXPECT_EQ(call({history.list, "curselection"}), "0");
+    press_on(history.list, "End");
+    EXPECT_EQ(call({history.list, "curselection"}), "2");
+    // Return recalls the entry chosen by Home.
+    press_on(history.list, "Home");
+    press_on(history.list, "Return");
+    EXPECT_EQ(gui->display_text(), "2.0");
+}
+
+TEST_F(AllDay, WhatHasTheKeyboardInTheHistoryShowsTheWhiteRing) {
+    evaluate("7*6");
+    press_pattern("<Control-Key-h>");
+    const calc::HistoryWindow& history = gui->history_window();
+    for (const std::string* part :
+         {&history.list, &history.clear_button, &history.yes_button, &history.no_button}) {
+        SCOPED_TRACE(*part);
+        EXPECT_EQ(call({*part, "cget", "-highlightcolor"}), "white");
+        EXPECT_EQ(call({"winfo", "pixels", *part, call({*part, "cget", "-highlightthickness"})}),
+                  std::to_string(scaled(2)));
+    }
+    // "Clear" does not look like "Cancel".
+    EXPECT_NE(call({history.yes_button, "cget", "-bg"}), call({history.no_button, "cget", "-bg"}));
+}
+
 TEST_F(AllDay, AHistoryThatCannotBeClearedSaysSoAndKeepsItsList) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "permissions do not bind root; the history store's test shows the same";
