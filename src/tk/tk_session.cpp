@@ -4,7 +4,9 @@
 #include "tk/tcl_glue.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <tk.h>
@@ -26,13 +28,42 @@ int report_failure_cmd(void*, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     return TCL_OK;
 }
 
+constexpr std::string_view DIALOG_ICONS[] = {"error", "warning", "information", "question"};
+
+/// Tk 8.6's dialog icons are images of a fixed size in pixels: enlarged by the scale, pixel by
+/// pixel, so that the error box's icon keeps its size beside its text. The scale is in quarters,
+/// and a photo copy zooms and subsamples by whole numbers: zoomed first, nothing is lost.
+void enlarge_fixed_dialog_icons(Tcl_Interp* interp, const ScreenScale& scale) {
+    const int quarters = static_cast<int>(std::lround(scale.factor * 4));
+    const int common = std::gcd(quarters, 4);
+    const std::string zoom = std::to_string(quarters / common);
+    const std::string subsample = std::to_string(4 / common);
+    const std::string zoomed = "::calc::zoomed_icon";
+    for (const std::string_view icon : DIALOG_ICONS) {
+        const std::string image = "::tk::icons::" + std::string(icon);
+        if (!try_run(interp, {"image", "type", image})) {
+            Tcl_ResetResult(interp);
+            continue;
+        }
+        run(interp, {"image", "create", "photo", zoomed});
+        run(interp, {zoomed, "copy", image, "-zoom", zoom});
+        run(interp, {image, "blank"});
+        run(interp, {image, "configure", "-width", "0", "-height", "0"});
+        run(interp, {image, "copy", zoomed, "-subsample", subsample, "-shrink"});
+        run(interp, {"image", "delete", zoomed});
+    }
+}
+
 /// Tk 9.0 draws its dialogs' icons from SVG while Tk_Init runs, at the percentage tk scaling
 /// gave then: with its own detection skipped, that is the server's resolution, and on a
 /// desktop at 200 % the error box showed its icon at half the size of its text. Redrawn
-/// only when the percentage differs; Tk 8.6's icons are fixed-size images.
-void redraw_dialog_icons(Tcl_Interp* interp, int percent) {
+/// only when the percentage differs; Tk 8.6's icons are enlarged instead.
+void redraw_dialog_icons(Tcl_Interp* interp, int percent, const ScreenScale& scale) {
     Tcl_Obj* const drawn = Tcl_GetVar2Ex(interp, "::tk::svgFmt", nullptr, TCL_GLOBAL_ONLY);
     if (drawn == nullptr) {
+        if (scale.factor != 1.0) {
+            enlarge_fixed_dialog_icons(interp, scale);
+        }
         return;
     }
     // Written as Tk writes it, so that an unchanged percentage compares equal.
@@ -42,7 +73,7 @@ void redraw_dialog_icons(Tcl_Interp* interp, int percent) {
         return;
     }
     set_variable(interp, "::tk::svgFmt", format.get());
-    for (const std::string_view icon : {"error", "warning", "information", "question"}) {
+    for (const std::string_view icon : DIALOG_ICONS) {
         run(interp, {"::tk::icons::" + std::string(icon), "configure", "-format", format});
     }
 }
@@ -95,7 +126,7 @@ void apply_screen_scale(Tcl_Interp* interp, const ScreenScale& scale) {
     // Tk's own percentage never goes below 100.
     const int percent = std::max(100, scaling_percent(scale.font_dpi));
     set_variable(interp, "::tk::scalingPct", Tcl_NewIntObj(percent));
-    redraw_dialog_icons(interp, percent);
+    redraw_dialog_icons(interp, percent, scale);
     if (scale.factor == 1.0) {
         return;
     }

@@ -197,11 +197,9 @@ TEST_F(Scaled, EveryFontIsDrawnAtScaleTimesItsSizeAtOne) {
     }
 }
 
-TEST_F(Scaled, TheErrorBoxIconsOfTk9AreScaleTimesTheirSizeAtOne) {
-    // Tk 9.0 draws them while it starts, before the program has read the desktop's scale.
-    if (call({"info", "exists", "::tk::svgFmt"}) != "1") {
-        GTEST_SKIP() << "Tk 8.6 has fixed-size icons";
-    }
+TEST_F(Scaled, TheErrorBoxIconsAreScaleTimesTheirSizeAtOne) {
+    // Tk 9.0 draws them while it starts, before the program has read the desktop's scale;
+    // Tk 8.6 has them as images of a fixed size.
     for (const std::string icon : {"error", "warning", "information", "question"}) {
         SCOPED_TRACE(icon);
         const std::string image = "::tk::icons::" + icon;
