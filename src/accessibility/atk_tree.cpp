@@ -85,7 +85,8 @@ void add_rows(Node* node) {
             throw_tcl_failure(interp);
         }
         for (Tcl_Size i = 0; i < count; ++i) {
-            names.emplace_back(text_of(items[i]));
+            // A History line is heard as the display is: marks and exponents as words.
+            names.push_back(spoken_text(text_of(items[i])));
             roles.push_back(ATK_ROLE_LIST_ITEM);
         }
     } else {

@@ -28,7 +28,9 @@ constexpr std::array<Word, 12> KEY_NAMES{{
 }};
 
 /// The marks as they stand in an expression: there "C" is combinations, never the clear key.
-constexpr std::array<Word, 8> MARK_WORDS{{
+/// A History line joins an expression and its result with " = ".
+constexpr std::array<Word, 9> MARK_WORDS{{
+    {" = ", "equals"},
     {"+", "plus"},
     {"-", "minus"},
     {"*", "times"},

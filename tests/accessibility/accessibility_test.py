@@ -246,7 +246,7 @@ def tree_test(app):
         if lists:
             rows = [lists[0].get_child_at_index(i) for i in range(lists[0].get_child_count())]
             names = [r.get_name() for r in rows]
-            check(names == ["7/2 = 3.5"], f"the list's rows: {names}")
+            check(names == ["7 divided by 2 equals 3.5"], f"the list's rows, as heard: {names}")
             check(rows and "selected" in states(rows[-1]), "the newest row is selected")
             check(pump(5, lambda: rows and "focused" in states(rows[-1])),
                   "the selected row has the keyboard")

@@ -107,6 +107,10 @@ TEST(SpokenText, DisplayTexts) {
         {"1e-05", "1 times 10 to the power minus 5"},
         {"1e+16+1", "1 times 10 to the power 16 plus 1"},
         {"2e+00", "2 times 10 to the power 0"},
+        // A History line, kept or not.
+        {"170! = 7.257415615308004e+306",
+         "170 factorial equals 7.257415615308004 times 10 to the power 306"},
+        {"1-3 = -2.0 (not kept)", "1 minus 3 equals minus 2.0 (not kept)"},
     };
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.input);
