@@ -23,7 +23,9 @@ start_xvfb() {
     local report
     report=$(mktemp)
     remove_on_exit "$report"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp "$@" 3>"$report" >/dev/null 2>&1 &
+    # -noreset: a server that resets as its last client leaves refuses the next one for a moment,
+    # and one test starts its program right after another test ended.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset "$@" 3>"$report" >/dev/null 2>&1 &
     XVFB_PID=$!
     end_on_exit "$XVFB_PID"
     for _ in $(seq 400); do
