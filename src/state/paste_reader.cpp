@@ -26,6 +26,8 @@ std::string_view key_for(std::string_view character) {
         {"\u00D7", "*"},
         {"\u00B7", "*"},
         {"\u2219", "*"},
+        {"\u22C5", "*"},
+        {"\u2217", "*"},
         {"\u00F7", "/"},
         {"\u2215", "/"},
         // The decimal points of scripts whose digits the display takes are decimal marks and
