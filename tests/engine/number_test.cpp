@@ -287,6 +287,14 @@ TEST(StripWhiteSpace, UnicodeAndInvalid) {
     EXPECT_EQ(calc::strip_white_space("   "), "");
 }
 
+/// "1" and count zeros. (Written as "1" + std::string(count, '0'), GCC 12 warns at -O3 of a
+/// copy that cannot happen.)
+std::string power_of_ten(std::size_t count) {
+    std::string text(count + 1, '0');
+    text.front() = '1';
+    return text;
+}
+
 TEST(Number, ComparisonsAcrossKinds) {
     EXPECT_TRUE(Number::exact(1) == Number(1.0));
     EXPECT_TRUE(Number::exact(0) == Number(-0.0));
@@ -294,8 +302,8 @@ TEST(Number, ComparisonsAcrossKinds) {
     EXPECT_FALSE(Number(NaN) == Number(NaN));
     EXPECT_FALSE(Number(NaN) < Number::exact(0));
     EXPECT_FALSE(Number(NaN) > Number::exact(0));
-    EXPECT_TRUE(Number::exact(mpz_class("1" + std::string(400, '0'))) < Number(INF));
-    EXPECT_TRUE(Number::exact(mpz_class("1" + std::string(400, '0'))) > Number(1e308));
+    EXPECT_TRUE(Number::exact(mpz_class(power_of_ten(400))) < Number(INF));
+    EXPECT_TRUE(Number::exact(mpz_class(power_of_ten(400))) > Number(1e308));
     // 2^53 + 1 is not equal to the double 2^53, although it converts to it.
     EXPECT_FALSE(Number::exact(mpz_class("9007199254740993")) == Number(0x1p53));
 }
@@ -306,8 +314,8 @@ TEST(Number, ExactToDoubleRoundsToNearest) {
     EXPECT_EQ(Number::exact(mpz_class("9007199254740995")).to_double(), 0x1p53 + 4);
     // Just above the tie rounds up (mpz_get_d would truncate).
     EXPECT_EQ(Number::exact(mpz_class("18014398509481987")).to_double(), 0x1p54 + 4);
-    EXPECT_EQ(Number::exact(mpz_class("1" + std::string(400, '0'))).to_double(), INF);
-    EXPECT_EQ(Number::exact(-mpz_class("1" + std::string(400, '0'))).to_double(), -INF);
+    EXPECT_EQ(Number::exact(mpz_class(power_of_ten(400))).to_double(), INF);
+    EXPECT_EQ(Number::exact(-mpz_class(power_of_ten(400))).to_double(), -INF);
 }
 
 } // namespace
