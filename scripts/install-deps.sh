@@ -88,6 +88,8 @@ ci_pkgs=(
 orca_pkgs=(
     orca                                 # the screen reader, run headless by orca-check.sh
     xvfb xauth xdotool dbus at-spi2-core # its X server, keys, session bus and registry
+    openbox                              # a window manager that focuses a new window
+    libao-common python3                 # speech to a null sink; the transcript
 )
 package_pkgs=(
     debhelper dpkg-dev fakeroot          # dpkg-buildpackage with dh
