@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -63,7 +62,15 @@ struct Tail {
     std::size_t end = 0;
     /// Whether text starts where the file does.
     bool whole = true;
+    /// The bytes of the last line without its end, or as many of them as were looked at.
+    std::size_t unfinished = 0;
 };
+
+/// Whether a last line without its end is longer than any write leaves: another program's, and
+/// the more of it there is, the more of the file it would take to look past.
+bool longer_than_any_write(std::size_t unfinished) {
+    return unfinished >= HistoryStore::LONGEST_LINE;
+}
 
 void read_at(int descriptor, char* into, std::size_t start, std::size_t count,
              const fs::path& path) {
@@ -117,6 +124,7 @@ Tail read_tail(int descriptor, std::size_t lines, const fs::path& path) {
         }
         position = from;
     }
+    tail.unfinished = size - (found_end ? tail.end : lowest);
     if (!found_end || lines == 0) {
         // No complete line, or none wanted.
         tail.whole = !found_end && lowest == 0;
@@ -216,8 +224,9 @@ bool names_same_file(int descriptor, const fs::path& path) {
 }
 
 /// Cuts a last line that has no line end, the remains of a write that never finished, so that
-/// the next line does not join it; gives the new size.
-std::size_t without_unfinished_line(int descriptor, const fs::path& path) {
+/// the next line does not join it; gives the new size. Nothing, and the file as it is, when that
+/// line is longer than any write leaves: it is looked through no further than that.
+std::optional<std::size_t> without_unfinished_line(int descriptor, const fs::path& path) {
     const std::size_t size = file_size(descriptor, path);
     char last = '\n';
     if (size > 0) {
@@ -226,19 +235,27 @@ std::size_t without_unfinished_line(int descriptor, const fs::path& path) {
     if (last == '\n') {
         return size;
     }
-    std::size_t complete = 0;
+    const std::size_t lowest =
+        size > HistoryStore::LONGEST_LINE ? size - HistoryStore::LONGEST_LINE : 0;
+    std::optional<std::size_t> complete;
     std::vector<char> block(4096);
-    for (std::size_t end = size; end > 0 && complete == 0;) {
-        const std::size_t start = end > block.size() ? end - block.size() : 0;
+    for (std::size_t end = size; end > lowest && !complete;) {
+        const std::size_t start = std::max(lowest, end - std::min(end, block.size()));
         read_at(descriptor, block.data(), start, end - start, path);
-        for (std::size_t i = end - start; i > 0 && complete == 0; --i) {
+        for (std::size_t i = end - start; i > 0 && !complete; --i) {
             if (block[i - 1] == '\n') {
                 complete = start + i;
             }
         }
         end = start;
     }
-    if (ftruncate(descriptor, static_cast<off_t>(complete)) != 0) {
+    if (!complete && lowest == 0) {
+        complete = 0;
+    }
+    if (!complete) {
+        return std::nullopt;
+    }
+    if (ftruncate(descriptor, static_cast<off_t>(*complete)) != 0) {
         fail_on_file("cannot write", path, errno);
     }
     return complete;
@@ -260,10 +277,20 @@ fs::path aside_name(const fs::path& file) {
 }
 
 /// Keeps the file as it is under an aside name, before it is rewritten: a second name for the
-/// same file where the file system allows, else a copy of the file the path leads to.
-fs::path keep_aside(const fs::path& file) {
-    const fs::path aside = aside_name(file);
-    if (linkat(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+/// same file where the file system allows, else a copy of the file the path leads to, or, for a
+/// file too long to copy, the file itself renamed, beside the file the path leads to.
+fs::path keep_aside(const fs::path& file, bool too_long_to_copy) {
+    fs::path aside = aside_name(file);
+    if (linkat(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return aside;
+    }
+    if (too_long_to_copy) {
+        const fs::path target = link_target(file);
+        aside = aside_name(target);
+        if (rename(target.c_str(), aside.c_str()) != 0) {
+            fail_on_file("cannot move aside", target, errno);
+        }
+    } else {
         std::error_code error;
         fs::copy_file(link_target(file), aside, error);
         if (error) {
@@ -282,10 +309,10 @@ std::string error_text(int error) {
 /// waits for it may see the other append a hundred lines and trim more than once.
 constexpr int ATTEMPTS = 64;
 
-/// A temporary file of a trim is this old only when the trim was killed.
-constexpr std::chrono::seconds STALE_TEMPORARY{60};
-
 } // namespace
+
+HistoryStore::HistoryStore(fs::path directory, Report report)
+    : HistoryStore(std::move(directory), std::move(report), FileCalls{}) {}
 
 HistoryStore::HistoryStore(fs::path directory, Report report, FileCalls calls)
     : file_(directory / "history"), report_(std::move(report)), calls_(std::move(calls)) {
@@ -365,7 +392,6 @@ bool HistoryStore::clear() {
 }
 
 void HistoryStore::load() {
-    remove_stale_temporaries(*file_, STALE_TEMPORARY);
     const auto open_or_move_aside = [this] {
         if (open_file()) {
             return true;
@@ -377,6 +403,8 @@ void HistoryStore::load() {
         return false;
     };
     const auto read_or_move_aside = [this] {
+        // Under the lock that every trim holds, so that a temporary file is a killed trim's.
+        remove_stale_temporaries(*file_);
         try {
             read_locked_file();
         } catch (const std::system_error&) {
@@ -392,6 +420,8 @@ void HistoryStore::load() {
 void HistoryStore::read_locked_file() {
     const Tail tail = read_tail(descriptor_, KEPT_ENTRIES, *file_);
     ReadLines read = read_lines(tail.text);
+    const bool overlong = longer_than_any_write(tail.unfinished);
+    read.left_out += overlong ? 1 : 0;
     known_size_ = tail.end;
     // A file read only in part holds more lines than a trim leaves: the next append trims it.
     lines_in_file_ = tail.whole ? read.lines : LINES_BEFORE_TRIM + 1;
@@ -410,10 +440,8 @@ void HistoryStore::read_locked_file() {
     if (writable_) {
         // The good lines go back into the file, and the file as it was stays for the user.
         try {
-            const fs::path aside = keep_aside(*file_);
-            replace_file(*file_, text_of(entries_));
+            const fs::path aside = rewrite_keeping_aside(entries_, overlong);
             what += "; the file as it was is now " + aside.filename().string();
-            close_file();
         } catch (const std::system_error& failure) {
             what += std::string("; the file was not rewritten: ") + failure.what();
         }
@@ -498,21 +526,13 @@ void HistoryStore::write_unwritten() {
     const auto new_lines =
         static_cast<std::size_t>(std::count(unwritten_.begin(), unwritten_.end(), '\n'));
     hold_file_locked([&] {
-        const std::size_t size = without_unfinished_line(descriptor_, *file_);
-        count_lines_up_to(size);
-        if (lines_in_file_ + new_lines > LINES_BEFORE_TRIM && !cannot_trim_) {
-            try {
-                trim(new_lines);
-                // The trimmed file is a new one, renamed over the path: it is opened afresh.
-                return false;
-            } catch (const std::system_error& failure) {
-                // A directory that cannot be written still lets the file grow.
-                cannot_trim_ = true;
-                report_(std::string("calculator: the history file is not trimmed in this "
-                                    "session: ") +
-                        failure.what() + "\n");
-            }
+        const std::optional<std::size_t> complete = without_unfinished_line(descriptor_, *file_);
+        if (!complete) {
+            set_aside_overlong_line();
+            return false;
         }
+        const std::size_t size = *complete;
+        count_lines_up_to(size);
         // One write, so that the other calculator's lines go before or after these, never
         // inside.
         const ssize_t written = calls_.write(descriptor_, unwritten_.data(), unwritten_.size());
@@ -528,6 +548,11 @@ void HistoryStore::write_unwritten() {
         known_size_ = size + unwritten_.size();
         lines_in_file_ += new_lines;
         unwritten_.clear();
+        // Trimmed once the lines are in the file, so that whichever file a kill in the middle of
+        // the trim leaves holds them.
+        if (lines_in_file_ > LINES_BEFORE_TRIM) {
+            trim_or_say();
+        }
         return true;
     });
 }
@@ -539,16 +564,55 @@ void HistoryStore::count_lines_up_to(std::size_t size) {
         known_size_ = 0;
         lines_in_file_ = 0;
     }
+    // More than a trim leaves, and more than is worth reading to count: the trim reads the tail.
+    if (size - known_size_ > LARGEST_FILE) {
+        known_size_ = size;
+        lines_in_file_ = LINES_BEFORE_TRIM + 1;
+        return;
+    }
     lines_in_file_ += count_line_ends(descriptor_, known_size_, size, *file_);
     known_size_ = size;
 }
 
-void HistoryStore::trim(std::size_t room) {
-    // The lines to be written and the newest of the file make KEPT_ENTRIES; a line another
-    // program broke goes, the others stay.
-    const std::size_t kept = KEPT_ENTRIES - std::min(room, KEPT_ENTRIES);
-    const Tail tail = read_tail(descriptor_, kept, *file_);
-    replace_file(*file_, text_of(read_lines(tail.text).entries));
+void HistoryStore::trim_or_say() {
+    try {
+        trim();
+        said_cannot_trim_ = false;
+    } catch (const std::system_error& failure) {
+        // A full disk or a directory that cannot be written still lets the file grow, and may
+        // not last.
+        if (!said_cannot_trim_) {
+            report_(std::string("calculator: the history file was not trimmed (") + failure.what() +
+                    "); it is tried again with the next entry\n");
+            said_cannot_trim_ = true;
+        }
+    }
+}
+
+void HistoryStore::trim() {
+    // Under the lock every trim holds: a temporary file of the history is a killed trim's.
+    remove_stale_temporaries(*file_);
+    // A line another program broke goes, the others stay.
+    const Tail tail = read_tail(descriptor_, KEPT_ENTRIES, *file_);
+    replace_file(*file_, text_of(read_lines(tail.text).entries), calls_.rename);
+    // The trimmed file is a new one, renamed over the path: the next write opens it.
+    close_file();
+}
+
+void HistoryStore::set_aside_overlong_line() {
+    const Tail tail = read_tail(descriptor_, KEPT_ENTRIES, *file_);
+    const fs::path aside = rewrite_keeping_aside(read_lines(tail.text).entries, true);
+    report_("calculator: a line of the history file " + file_->string() +
+            " that never ended was left out; the file as it was is now " +
+            aside.filename().string() + "\n");
+}
+
+fs::path HistoryStore::rewrite_keeping_aside(const std::vector<HistoryEntry>& good, bool overlong) {
+    // The good lines go back into the file, and the file as it was stays for the user.
+    const fs::path aside = keep_aside(*file_, overlong);
+    replace_file(*file_, text_of(good), calls_.rename);
+    close_file();
+    return aside;
 }
 
 void HistoryStore::close_file() noexcept {

@@ -44,16 +44,18 @@ public:
     /// stream: the program would pay for the standard streams' locale in memory at every start.
     using Report = std::function<void(const std::string& line)>;
 
-    /// The system calls through which the file is opened and written, for a test to stand in
-    /// for; an empty one is the system's own.
+    /// The system calls through which the file is opened, written and replaced, for a test to
+    /// stand in for; an empty one is the system's own.
     struct FileCalls {
         OpenCall open;
         std::function<ssize_t(int descriptor, const void* data, std::size_t size)> write;
+        RenameCall rename = {};
     };
 
     /// Reads directory/history, creating the directory when missing; problems go to report
     /// as one line each, and leave an empty or memory-only history.
-    HistoryStore(std::filesystem::path directory, Report report, FileCalls calls = {});
+    HistoryStore(std::filesystem::path directory, Report report);
+    HistoryStore(std::filesystem::path directory, Report report, FileCalls calls);
     /// A history in memory only, for a session without a state directory.
     explicit HistoryStore(Report report);
     ~HistoryStore();
@@ -88,7 +90,11 @@ private:
                           const std::function<bool()>& open = {});
     void write_unwritten();
     void count_lines_up_to(std::size_t size);
-    void trim(std::size_t room);
+    void trim_or_say();
+    void trim();
+    void set_aside_overlong_line();
+    std::filesystem::path rewrite_keeping_aside(const std::vector<HistoryEntry>& good,
+                                                bool overlong);
     void close_file() noexcept;
     void move_aside(const char* reason);
     void give_up_file(const std::system_error& failure);
@@ -110,7 +116,7 @@ private:
     /// Lines no write has taken yet, oldest first, written with the next line that can be.
     std::string unwritten_;
     bool said_unwritten_ = false;
-    bool cannot_trim_ = false;
+    bool said_cannot_trim_ = false;
 };
 
 } // namespace calc

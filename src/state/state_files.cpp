@@ -118,22 +118,26 @@ fs::path link_target(const fs::path& file) {
     return target;
 }
 
-void remove_stale_temporaries(const fs::path& file, std::chrono::seconds age) {
+namespace {
+
+bool is_temporary_name(const std::string& name, const std::string& prefix) {
+    constexpr std::size_t TEMPORARY_SUFFIX = 6; // mkostemp's XXXXXX
+    return name.size() == prefix.size() + TEMPORARY_SUFFIX && name.starts_with(prefix) &&
+           name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+                                  prefix.size()) == std::string::npos;
+}
+
+} // namespace
+
+void remove_stale_temporaries(const fs::path& file) {
     const fs::path target = link_target(file);
     const std::string prefix = target.filename().string() + ".";
-    constexpr std::size_t TEMPORARY_SUFFIX = 6; // mkostemp's XXXXXX
-    const auto now = fs::file_time_type::clock::now();
     std::error_code error;
     for (fs::directory_iterator entry(target.parent_path(), error), end; !error && entry != end;
          entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        const bool temporary =
-            name.size() == prefix.size() + TEMPORARY_SUFFIX && name.starts_with(prefix) &&
-            name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-                                   prefix.size()) == std::string::npos;
         std::error_code ignored;
-        if (temporary && entry->is_regular_file(ignored) &&
-            now - entry->last_write_time(ignored) > age) {
+        if (is_temporary_name(entry->path().filename().string(), prefix) &&
+            entry->is_regular_file(ignored)) {
             fs::remove(entry->path(), ignored);
         }
     }
@@ -162,7 +166,7 @@ OpenedFile open_regular_file(const fs::path& file, int flags, mode_t mode,
     return opened;
 }
 
-void replace_file(const fs::path& given, std::string_view content) {
+void replace_file(const fs::path& given, std::string_view content, const RenameCall& rename_call) {
     // A link into a synced folder stays a link: the file it names is replaced, in its directory.
     const fs::path file = link_target(given);
     std::string temporary = file.string() + ".XXXXXX";
@@ -180,7 +184,9 @@ void replace_file(const fs::path& given, std::string_view content) {
         if (close(closing) != 0) {
             fail_on_file("cannot write", temporary, errno);
         }
-        if (rename(temporary.c_str(), file.c_str()) != 0) {
+        const int renamed = rename_call ? rename_call(temporary.c_str(), file.c_str())
+                                        : rename(temporary.c_str(), file.c_str());
+        if (renamed != 0) {
             fail_on_file("cannot replace", file, errno);
         }
     } catch (...) {

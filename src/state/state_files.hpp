@@ -2,7 +2,6 @@
 // whole, and the small file of the window's own state. No toolkit code.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -25,18 +24,24 @@ std::optional<std::filesystem::path> state_directory();
 /// std::system_error when that fails or a part of the path is not a directory.
 void make_state_directory(const std::filesystem::path& directory);
 
+/// rename(2) as a test may stand in for it.
+using RenameCall = std::function<int(const char* from, const char* to)>;
+
 /// Replaces the file's content by writing a temporary file beside it and renaming it over the
 /// file, so that a reader sees the old content or the new, whole; throws std::system_error. A
 /// symbolic link stays one: its target is replaced, beside the target.
-void replace_file(const std::filesystem::path& file, std::string_view content);
+void replace_file(const std::filesystem::path& file, std::string_view content,
+                  const RenameCall& rename_call = {});
 
 /// The file a path names once its symbolic links are followed, or the path itself when it is none;
 /// a link to nothing gives where its target would be.
 std::filesystem::path link_target(const std::filesystem::path& file);
 
-/// Removes the temporary files replace_file leaves beside file when it is killed (the file's name,
-/// a dot and six characters) once they are older than age, so that none is still being written.
-void remove_stale_temporaries(const std::filesystem::path& file, std::chrono::seconds age);
+/// Removes the temporary files replace_file leaves beside file when it is killed: regular files
+/// named as the file, a dot and the six letters or digits mkostemp puts there. The caller holds
+/// the lock that every replace_file of the file is made under, so that none is still being
+/// written.
+void remove_stale_temporaries(const std::filesystem::path& file);
 
 /// open(2) as a test may stand in for it.
 using OpenCall = std::function<int(const char* path, int flags, mode_t mode)>;

@@ -1,7 +1,6 @@
 // The history store on scratch directories: entries kept across runs and trimmed, files that
 // cannot be used moved aside, directories that cannot be written, two writers at once.
-#include "scratch_directory.hpp"
-#include "state/history_store.hpp"
+#include "state/history_file_fixture.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,65 +20,6 @@ namespace calc {
 namespace {
 
 namespace fs = std::filesystem;
-
-class HistoryFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        directory = root / "state" / "calculator";
-        file = directory / "history";
-    }
-    void TearDown() override {
-        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
-        if (fs::exists(directory)) {
-            fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add);
-        }
-    }
-
-    void write_file(const std::string& content) {
-        fs::create_directories(directory);
-        std::ofstream(file, std::ios::binary) << content;
-    }
-    void append_to_file(const std::string& content) {
-        std::ofstream(file, std::ios::binary | std::ios::app) << content;
-    }
-    std::string file_text() const {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    std::vector<fs::path> moved_aside() const {
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(directory)) {
-            if (entry.path().filename().string().rfind("history.bad.", 0) == 0) {
-                found.push_back(entry.path());
-            }
-        }
-        return found;
-    }
-    std::size_t report_lines() const {
-        const std::string text = report.str();
-        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    }
-
-    static HistoryEntry numbered(const std::string& name, std::size_t n) {
-        return {name + "+" + std::to_string(n), std::to_string(n) + ".0"};
-    }
-
-    /// What the store said, one line at a time.
-    struct Said {
-        std::string text;
-        std::string str() const { return text; }
-        void str(const std::string& replaced) { text = replaced; }
-        operator HistoryStore::Report() {
-            return [this](const std::string& line) { text += line; };
-        }
-    };
-
-    ScratchDirectory scratch{"history-store-test."};
-    fs::path root = scratch.path();
-    fs::path directory;
-    fs::path file;
-    Said report;
-};
 
 TEST_F(HistoryFile, EntriesAreWrittenAsTheyComeAndReadBackAcrossARestart) {
     const std::vector<HistoryEntry> entries{
@@ -540,7 +480,7 @@ TEST_F(HistoryFile, TwoStoresKeepTheFileWithinItsBoundAfterEveryWrite) {
     EXPECT_EQ(report.str(), "");
 }
 
-TEST_F(HistoryFile, TemporaryFilesOfAKilledTrimGoOnceTheyAreAMinuteOld) {
+TEST_F(HistoryFile, TemporaryFilesOfAKilledTrimGoWhateverTheirAge) {
     fs::create_directories(directory);
     const auto two_minutes_ago = fs::file_time_type::clock::now() - std::chrono::minutes(2);
     for (const char* name : {"history.Ab12Cd", "history.bad.20250102T030405", "history.Xy34Zw"}) {
@@ -552,7 +492,17 @@ TEST_F(HistoryFile, TemporaryFilesOfAKilledTrimGoOnceTheyAreAMinuteOld) {
     EXPECT_FALSE(fs::exists(directory / "history.Ab12Cd"));
     EXPECT_FALSE(fs::exists(directory / "history.Xy34Zw"));
     EXPECT_TRUE(fs::exists(directory / "history.bad.20250102T030405"));
-    EXPECT_TRUE(fs::exists(directory / "history.Fresh1")) << "perhaps a trim under way";
+    // Looked for under the lock that every trim holds: none is under way.
+    EXPECT_FALSE(fs::exists(directory / "history.Fresh1"));
+    for (const char* name :
+         {"history.Ab12C", "history.Ab12Cd7", "history.Ab-2Cd", "state.Ab12Cd"}) {
+        std::ofstream(directory / name) << "1+1\t2.0\n";
+    }
+    const HistoryStore next(directory, report);
+    for (const char* name :
+         {"history.Ab12C", "history.Ab12Cd7", "history.Ab-2Cd", "state.Ab12Cd"}) {
+        EXPECT_TRUE(fs::exists(directory / name)) << name << " is no temporary file of a trim";
+    }
 }
 
 TEST_F(HistoryFile, AFifoOrADeviceInTheFilesPlaceNeverHoldsTheStart) {
