@@ -120,6 +120,10 @@ fs::path link_target(const fs::path& file) {
 
 namespace {
 
+/// Between a file's name and mkostemp's six characters in the name of its replacement while it
+/// is written: no name a user would give a file of their own beside it ("history.backup").
+constexpr char TEMPORARY_INFIX[] = ".tmp-";
+
 bool is_temporary_name(const std::string& name, const std::string& prefix) {
     constexpr std::size_t TEMPORARY_SUFFIX = 6; // mkostemp's XXXXXX
     return name.size() == prefix.size() + TEMPORARY_SUFFIX && name.starts_with(prefix) &&
@@ -131,7 +135,7 @@ bool is_temporary_name(const std::string& name, const std::string& prefix) {
 
 void remove_stale_temporaries(const fs::path& file) {
     const fs::path target = link_target(file);
-    const std::string prefix = target.filename().string() + ".";
+    const std::string prefix = target.filename().string() + TEMPORARY_INFIX;
     std::error_code error;
     for (fs::directory_iterator entry(target.parent_path(), error), end; !error && entry != end;
          entry.increment(error)) {
@@ -169,7 +173,7 @@ OpenedFile open_regular_file(const fs::path& file, int flags, mode_t mode,
 void replace_file(const fs::path& given, std::string_view content, const RenameCall& rename_call) {
     // A link into a synced folder stays a link: the file it names is replaced, in its directory.
     const fs::path file = link_target(given);
-    std::string temporary = file.string() + ".XXXXXX";
+    std::string temporary = file.string() + TEMPORARY_INFIX + "XXXXXX";
     int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0) {
         fail_on_file("cannot create a file beside", file, errno);

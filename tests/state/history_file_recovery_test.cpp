@@ -29,14 +29,13 @@ std::size_t line_count(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-/// The files beside the history named as a trim's temporary file is: "history." and six
+/// The files beside the history named as a trim's temporary file is: "history.tmp-" and six
 /// letters or digits.
 std::vector<fs::path> temporaries(const fs::path& directory) {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(directory)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() == 14 && name.starts_with("history.") &&
-            name.find('.', 8) == std::string::npos) {
+        if (name.size() == 18 && name.starts_with("history.tmp-")) {
             found.push_back(entry.path());
         }
     }

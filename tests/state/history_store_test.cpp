@@ -483,24 +483,25 @@ TEST_F(HistoryFile, TwoStoresKeepTheFileWithinItsBoundAfterEveryWrite) {
 TEST_F(HistoryFile, TemporaryFilesOfAKilledTrimGoWhateverTheirAge) {
     fs::create_directories(directory);
     const auto two_minutes_ago = fs::file_time_type::clock::now() - std::chrono::minutes(2);
-    for (const char* name : {"history.Ab12Cd", "history.bad.20250102T030405", "history.Xy34Zw"}) {
+    for (const char* name :
+         {"history.tmp-Ab12Cd", "history.bad.20250102T030405", "history.tmp-Xy34Zw"}) {
         std::ofstream(directory / name) << "1+1\t2.0\n";
         fs::last_write_time(directory / name, two_minutes_ago);
     }
-    std::ofstream(directory / "history.Fresh1") << "1+1\t2.0\n";
+    std::ofstream(directory / "history.tmp-Fresh1") << "1+1\t2.0\n";
     const HistoryStore store(directory, report);
-    EXPECT_FALSE(fs::exists(directory / "history.Ab12Cd"));
-    EXPECT_FALSE(fs::exists(directory / "history.Xy34Zw"));
+    EXPECT_FALSE(fs::exists(directory / "history.tmp-Ab12Cd"));
+    EXPECT_FALSE(fs::exists(directory / "history.tmp-Xy34Zw"));
     EXPECT_TRUE(fs::exists(directory / "history.bad.20250102T030405"));
     // Looked for under the lock that every trim holds: none is under way.
-    EXPECT_FALSE(fs::exists(directory / "history.Fresh1"));
-    for (const char* name :
-         {"history.Ab12C", "history.Ab12Cd7", "history.Ab-2Cd", "state.Ab12Cd"}) {
+    EXPECT_FALSE(fs::exists(directory / "history.tmp-Fresh1"));
+    for (const char* name : {"history.tmp-Ab12C", "history.tmp-Ab12Cd7", "history.tmp-Ab-2Cd",
+                             "state.tmp-Ab12Cd", "history.backup", "history.Ab12Cd"}) {
         std::ofstream(directory / name) << "1+1\t2.0\n";
     }
     const HistoryStore next(directory, report);
-    for (const char* name :
-         {"history.Ab12C", "history.Ab12Cd7", "history.Ab-2Cd", "state.Ab12Cd"}) {
+    for (const char* name : {"history.tmp-Ab12C", "history.tmp-Ab12Cd7", "history.tmp-Ab-2Cd",
+                             "state.tmp-Ab12Cd", "history.backup", "history.Ab12Cd"}) {
         EXPECT_TRUE(fs::exists(directory / name)) << name << " is no temporary file of a trim";
     }
 }
