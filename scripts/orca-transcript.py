@@ -24,7 +24,7 @@ for line in open(f"{directory}/marks.txt", encoding="utf-8"):
 
 said = {label: [] for _, label in marks}
 said["before the first step"] = []
-speech = re.compile(r"^(\d\d:\d\d:\d\d\.\d+) - SPEECH OUTPUT: '(.*)'")
+speech = re.compile(r"^(\d\d:\d\d:\d\d\.\d+) - SPEECH OUTPUT: '(.*?)'\s*(?:\{|ACSS|$)")
 try:
     log = open(f"{directory}/orca.log", encoding="utf-8", errors="replace").read().splitlines()
 except OSError:

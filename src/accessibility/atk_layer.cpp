@@ -87,8 +87,28 @@ AtkLayer::AtkLayer(Tcl_Interp* interp)
     application().sessions.push_back(session_.get());
 }
 
+/// The bridge registers the program with the desktop's registry only after it has started, and
+/// a screen reader drops what it hears of a window before it knows the program: a window that
+/// had the keyboard when the layer joined would stay silent until the focus moved. Told again
+/// once the registry has answered, as GTK tells it when its bridge comes up.
+constexpr int FOCUS_REPORT_DELAY_MS = 300;
+
+void report_focus_later(void* data) noexcept {
+    auto& session = *static_cast<Session*>(data);
+    session.focus_report = nullptr;
+    try {
+        report_focus(session);
+    } catch (...) {
+        // Nobody waits on it; the next focus change tells it all the same.
+    }
+}
+
 bool AtkLayer::join() noexcept {
     build(*session_);
+    if (session_->built) {
+        session_->focus_report =
+            Tcl_CreateTimerHandler(FOCUS_REPORT_DELAY_MS, report_focus_later, session_.get());
+    }
     return session_->built;
 }
 
@@ -98,6 +118,9 @@ AtkLayer::~AtkLayer() {
     Tcl_CancelIdleCall(run_actions, &session);
     if (session.clear_description != nullptr) {
         Tcl_DeleteTimerHandler(session.clear_description);
+    }
+    if (session.focus_report != nullptr) {
+        Tcl_DeleteTimerHandler(session.focus_report);
     }
     while (!session.toplevels.empty()) {
         remove_node(session, session.toplevels.back().get());

@@ -92,6 +92,7 @@ struct Session {
     std::vector<std::string> pending_speech;
     bool actions_pending = false;
     Tcl_TimerToken clear_description = nullptr;
+    Tcl_TimerToken focus_report = nullptr;
 
     Node* node_at(std::string_view path) const;
     Node* display() const { return node_at(display_path); }

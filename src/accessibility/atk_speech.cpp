@@ -36,18 +36,19 @@ void find_announcing_signals() {
     signals.announcement = g_signal_lookup("announcement", ATK_TYPE_OBJECT) != 0;
 }
 
-void speak(Session& session, std::string_view text) {
+void speak(Session& session, std::string_view text, Node* on) {
     const AnnouncingSignals& signals = announcing_signals();
     if (!session.built) {
         return;
     }
     const std::string spoken(text);
-    AtkObject* source = session.focused != nullptr     ? session.focused->object
-                        : session.display() != nullptr ? session.display()->object
-                                                       : nullptr;
-    if (source == nullptr) {
+    Node* const speaker = on != nullptr                ? on
+                          : session.focused != nullptr ? session.focused
+                                                       : session.display();
+    if (speaker == nullptr) {
         return;
     }
+    AtkObject* source = speaker->object;
     // One way per system, chosen by what ATK has: Orca speaks the notification or the
     // announcement where it knows them; Orca 43 only a description change of the focused
     // object, and both at once would be spoken twice.
@@ -65,7 +66,7 @@ void speak(Session& session, std::string_view text) {
     // Set anew even when equal, so that a result that did not change is heard again.
     atk_object_set_description(source, "");
     atk_object_set_description(source, spoken.c_str());
-    session.described = session.focused != nullptr ? session.focused : session.display();
+    session.described = speaker;
     if (session.clear_description != nullptr) {
         Tcl_DeleteTimerHandler(session.clear_description);
     }

@@ -10,7 +10,8 @@ namespace calc::atk {
 /// Looks up which announcing signals this ATK has; once the object types exist.
 void find_announcing_signals();
 
-/// Has the screen reader say text, from the object that has the keyboard, else the display.
-void speak(Session& session, std::string_view text);
+/// Has the screen reader say text, from the object that has the keyboard, else the display;
+/// from on where given, the object about to take the keyboard.
+void speak(Session& session, std::string_view text, Node* on = nullptr);
 
 } // namespace calc::atk

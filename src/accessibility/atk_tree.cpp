@@ -404,12 +404,33 @@ void sync(void* data) noexcept {
         add_new_toplevels(session);
         follow_showing(session);
         const TclObj focus = result_of(session.interp, {"focus"});
-        set_focus(session, focus_target(session.node_at(text_of(focus.get()))));
-        for (const std::string& text : std::exchange(session.pending_speech, {})) {
-            speak(session, text);
+        Node* const target = focus_target(session.node_at(text_of(focus.get())));
+        const std::vector<std::string> speech = std::exchange(session.pending_speech, {});
+        if (target != nullptr && target != session.focused) {
+            // Put on the object about to take the keyboard: Orca 43, which hears only its
+            // description, then reads it once with the object, not a second time as a change.
+            for (const std::string& text : speech) {
+                speak(session, text, target);
+            }
+            set_focus(session, target);
+        } else {
+            set_focus(session, target);
+            for (const std::string& text : speech) {
+                speak(session, text);
+            }
         }
     } catch (...) {
         Tcl_ResetResult(session.interp);
+    }
+}
+
+void report_focus(Session& session) {
+    if (Node* window = session.active; window != nullptr && window->kind == Kind::window) {
+        atk_object_notify_state_change(window->object, ATK_STATE_ACTIVE, TRUE);
+        g_signal_emit_by_name(window->object, "activate");
+    }
+    if (Node* focused = session.focused) {
+        atk_object_notify_state_change(focused->object, ATK_STATE_FOCUSED, TRUE);
     }
 }
 

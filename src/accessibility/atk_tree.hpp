@@ -33,4 +33,8 @@ void sync(void* session) noexcept;
 /// Has sync run from the idle queue, once however often it is asked for meanwhile.
 void schedule_sync(Session& session);
 
+/// Tells the screen reader again which window is active and which object has the keyboard, as
+/// a toolkit does when its bridge comes up under a window that already has the focus.
+void report_focus(Session& session);
+
 } // namespace calc::atk
