@@ -353,7 +353,8 @@ bool is_spaced_mark(std::string_view character) {
 }
 
 bool is_space_or_tab(std::string_view character) {
-    return character == "\t" || character == " " || is_group_separator(character);
+    return character == "\t" || character == " " || character == "\u00A0" ||
+           character == "\u2009" || character == "\u202F";
 }
 
 /// Leaves out the spaces and tabs next to a mark ("2 + 3"); any other space stays, to be refused
