@@ -89,6 +89,12 @@ std::string_view zero_of_script(std::string_view text, char (&zero)[U8_MAX_LENGT
     return {zero, static_cast<std::size_t>(length)};
 }
 
+/// Whether text ends in a digit or a point, which a number typed after it would run on from.
+bool ends_in_number(std::string_view text) {
+    const std::string_view last = last_characters(text, 1);
+    return last == "." || is_decimal_digit_text(last);
+}
+
 } // namespace
 
 bool types_into_display(std::string_view text) {
@@ -205,7 +211,8 @@ DisplayOutcome DisplayState::evaluate() {
 
 PasteResult DisplayState::paste(std::string_view pasted) {
     walk_.reset();
-    PasteReading reading = paste_ready_text(pasted);
+    PasteReading reading =
+        paste_ready_text(pasted, {comma_is_decimal_mark_, ends_in_number(text_)});
     if (reading.refusal) {
         return {{}, std::move(reading.refusal)};
     }

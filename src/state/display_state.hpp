@@ -81,7 +81,8 @@ public:
     /// The display text, UTF-8.
     const std::string& text() const noexcept { return text_; }
 
-    /// Whether a typed "," is the decimal point, as where the user writes decimals with a comma.
+    /// Whether a typed "," is the decimal point, as where the user writes decimals with a comma;
+    /// a paste's "12.500" is then twelve thousand five hundred.
     void set_comma_is_decimal_mark(bool comma) noexcept { comma_is_decimal_mark_ = comma; }
 
     /// Does what a key press asks, by the key map of the text it types and its keysym name;
@@ -100,9 +101,9 @@ public:
     /// ArithmeticFailure through with the text unchanged.
     DisplayOutcome evaluate();
     /// Types pasted text as one step, if every character of it goes into the display as it
-    /// stands, once typographic marks, group separators, currency signs, white space at the
-    /// ends and exponent notation are read as the keys would type the same number; otherwise
-    /// changes nothing and says why.
+    /// stands, once the paste reader has read it as the keys would type the same numbers (a
+    /// lone mark before three digits as the user writes decimals); otherwise changes nothing and
+    /// says why.
     PasteResult paste(std::string_view pasted);
     /// Shows a result as right after its "=" (a recall from the history list).
     DisplayChange show_result(std::string_view result);

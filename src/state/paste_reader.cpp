@@ -1,6 +1,8 @@
-// The paste reader: no number may change its value on the way in, so a comma that could be a
-// decimal mark refuses the text rather than being guessed at, and every other character either
-// goes in as a key would type it or refuses the text with a sentence that names it.
+// The paste reader: no number may change its value on the way in, so the text decides which of
+// its marks is the decimal mark wherever it can, the user's locale only where it cannot, and a
+// number whose marks leave it in doubt refuses the text rather than being guessed at; every other
+// character either goes in as a key would type it or refuses the text with a sentence that names
+// it.
 #include "state/paste_reader.hpp"
 
 #include "engine/calc_library.hpp"
@@ -57,10 +59,11 @@ std::string with_marks_as_keys(std::string_view pasted) {
 /// The characters that matter for reading the numbers of a pasted text.
 enum class Piece { digit, comma, separator, point, other };
 
-/// The characters that may stand between groups of three digits; none can be a decimal mark.
+/// The characters that may stand between groups of three digits in any locale; none can be a
+/// decimal mark.
 bool is_group_separator(std::string_view character) {
-    return character == " " || character == "'" || character == "_" || character == "\u00A0" ||
-           character == "\u2009" || character == "\u202F";
+    return character == " " || character == "'" || character == "\u2019" || character == "_" ||
+           character == "\u00A0" || character == "\u2009" || character == "\u202F";
 }
 
 /// Reads a text piece by piece, one character at a time.
@@ -109,73 +112,212 @@ private:
     std::string_view text_;
 };
 
-/// A separator or comma between two groups of digits.
+/// A point, comma or separator between two groups of digits of one number.
 struct Joint {
     std::size_t start;
     std::size_t end;
-    bool comma;
+    Piece piece;
 };
 
-/// One number of a pasted text: groups of digits joined by separators or commas, then perhaps
-/// a "." and a decimal part.
+/// One number of a pasted text: groups of digits and the joints between them.
 struct Numeral {
+    std::size_t start = 0;
     std::size_t end = 0;
     std::vector<Joint> joints;
-    std::size_t commas = 0;
-    bool whole_groups = true;
-    bool decimal_part = false;
-    bool comma_after_decimal_part = false;
+    /// The digits of each group: one group more than joints.
+    std::vector<std::size_t> group_sizes;
 
-    bool commas_group() const { return whole_groups && (commas >= 2 || decimal_part); }
-};
-
-/// Reads the numeral from start, a digit. A comma followed by a digit belongs to it whatever
-/// follows, since it has to be judged; another separator only before a whole group of three,
-/// since "1 5" may as well be two numbers.
-Numeral read_numeral(const PieceReader& reader, std::size_t start, bool after_point) {
-    Numeral numeral;
-    std::size_t count = 0;
-    std::size_t position = reader.digits_end(start, count);
-    if (!after_point) {
-        numeral.whole_groups = count <= 3;
-        for (;;) {
-            std::size_t group_start = 0;
-            const Piece joint = reader.at(position, group_start);
-            if ((joint != Piece::comma && joint != Piece::separator) ||
-                reader.at(group_start) != Piece::digit) {
-                break;
+    /// Ends the number at the first separator after the joint mark: nothing groups the digits
+    /// after a decimal mark, and what follows is read as text.
+    void end_at_separator_after(std::size_t mark) {
+        for (std::size_t joint = mark + 1; joint < joints.size(); ++joint) {
+            if (joints[joint].piece == Piece::separator) {
+                end = joints[joint].start;
+                joints.resize(joint);
+                group_sizes.resize(joint + 1);
+                return;
             }
-            const std::size_t group_end = reader.digits_end(group_start, count);
-            if (joint == Piece::separator && count != 3) {
-                break;
-            }
-            numeral.joints.push_back({position, group_start, joint == Piece::comma});
-            numeral.commas += joint == Piece::comma ? 1 : 0;
-            numeral.whole_groups = numeral.whole_groups && count == 3;
-            position = group_end;
-        }
-        std::size_t fraction_start = 0;
-        if (reader.at(position, fraction_start) == Piece::point &&
-            reader.at(fraction_start) == Piece::digit) {
-            numeral.decimal_part = true;
-            position = reader.digits_end(fraction_start, count);
         }
     }
-    std::size_t after_comma = 0;
-    numeral.comma_after_decimal_part = (after_point || numeral.decimal_part) &&
-                                       reader.at(position, after_comma) == Piece::comma &&
-                                       reader.at(after_comma) == Piece::digit;
+
+    /// Whether the groups up to the one before the joint last_group are whole groups of three,
+    /// the first of one to three digits; a single group is no grouping at all.
+    bool whole_groups_before(std::size_t last_group) const {
+        if (last_group > 0 && group_sizes[0] > 3) {
+            return false;
+        }
+        for (std::size_t group = 1; group <= last_group; ++group) {
+            if (group_sizes[group] != 3) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool whole_groups() const { return whole_groups_before(joints.size()); }
+};
+
+/// Reads the numeral from start, a digit, into numeral. A point or comma followed by a digit
+/// belongs to it, since it has to be judged; another separator only before a whole group of
+/// three, since "1 5" may as well be two numbers.
+void read_numeral(const PieceReader& reader, std::size_t start, Numeral& numeral) {
+    numeral.start = start;
+    numeral.joints.clear();
+    numeral.group_sizes.clear();
+    std::size_t count = 0;
+    std::size_t position = reader.digits_end(start, count);
+    numeral.group_sizes.push_back(count);
+    for (;;) {
+        std::size_t group_start = 0;
+        const Piece joint = reader.at(position, group_start);
+        if (joint == Piece::digit || joint == Piece::other ||
+            reader.at(group_start) != Piece::digit) {
+            break;
+        }
+        const std::size_t group_end = reader.digits_end(group_start, count);
+        if (joint == Piece::separator && count != 3) {
+            break;
+        }
+        numeral.joints.push_back({position, group_start, joint});
+        numeral.group_sizes.push_back(count);
+        position = group_end;
+    }
     numeral.end = position;
-    return numeral;
 }
 
-/// Leaves out the separators of each number whose groups are whole groups of three, or
-/// refuses the text when a comma may be a decimal mark. Any other separator stays, to be
-/// refused with the text: "12 34" may be one number or two.
-std::optional<std::string> without_group_separators(std::string_view text) {
+constexpr std::string_view COMMA_MAY_BE_DECIMAL_MARK{
+    "The number on the clipboard was not pasted, as its comma could be a decimal mark."};
+constexpr std::string_view DECIMAL_MARK_IN_DOUBT{
+    "The number on the clipboard was not pasted, as its decimal mark is in doubt."};
+constexpr std::string_view GROUPS_NOT_OF_THREE{
+    "The number on the clipboard was not pasted, as its separators do not part groups of three "
+    "digits."};
+
+/// How a numeral goes in: its groups joined, with a point for the joint that is its decimal
+/// mark; as it stands, to be refused where a key cannot type it; or refused here.
+struct NumeralReading {
+    enum class Kind { joined, as_it_stands, refused };
+    Kind kind;
+    std::size_t decimal_mark = std::string::npos;
+    std::string_view refusal = {};
+};
+
+NumeralReading joined(std::size_t decimal_mark = std::string::npos) {
+    return {NumeralReading::Kind::joined, decimal_mark};
+}
+
+NumeralReading refused(std::string_view sentence) {
+    return {NumeralReading::Kind::refused, std::string::npos, sentence};
+}
+
+/// The numeral read with the joint mark as its decimal mark: the groups before it must be
+/// groups of three, which where only separators part them ("1234 567.5") is left to the
+/// refusal of the separator.
+NumeralReading with_decimal_mark(Numeral& numeral, std::size_t mark) {
+    numeral.end_at_separator_after(mark);
+    if (numeral.whole_groups_before(mark)) {
+        return joined(mark);
+    }
+    for (std::size_t joint = 0; joint < mark; ++joint) {
+        if (numeral.joints[joint].piece != Piece::separator) {
+            return refused(GROUPS_NOT_OF_THREE);
+        }
+    }
+    return {NumeralReading::Kind::as_it_stands};
+}
+
+/// The end of the exponent ("e", perhaps a sign, digits) that starts at position, or position.
+std::size_t exponent_end(std::string_view text, std::size_t position) {
+    if (position >= text.size() || (text[position] != 'e' && text[position] != 'E')) {
+        return position;
+    }
+    std::size_t digits = position + 1;
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) {
+        ++digits;
+    }
+    const std::size_t end = ascii_digits_end(text, digits);
+    return end > digits ? end : position;
+}
+
+/// The text decides which mark is the decimal mark where it can: of a point and a comma the last
+/// one, the other parting groups of three; a mark that comes more than once parts groups of
+/// three. Only a lone mark before exactly three digits ("12.500") is read as the user's locale
+/// writes decimals; a number in exponent notation is never grouped.
+NumeralReading read_marks(Numeral& numeral, std::string_view text, bool comma_is_decimal_mark) {
+    std::size_t points = 0;
+    std::size_t commas = 0;
+    std::size_t last = std::string::npos;
+    for (std::size_t joint = 0; joint < numeral.joints.size(); ++joint) {
+        const Piece piece = numeral.joints[joint].piece;
+        points += piece == Piece::point ? 1 : 0;
+        commas += piece == Piece::comma ? 1 : 0;
+        last = piece == Piece::separator ? last : joint;
+    }
+    if (last == std::string::npos) {
+        return numeral.whole_groups() ? joined()
+                                      : NumeralReading{NumeralReading::Kind::as_it_stands};
+    }
+    const bool comma = numeral.joints[last].piece == Piece::comma;
+    const std::string_view doubt = comma ? COMMA_MAY_BE_DECIMAL_MARK : DECIMAL_MARK_IN_DOUBT;
+    if (points > 0 && commas > 0) {
+        return (comma ? commas : points) > 1 ? refused(doubt) : with_decimal_mark(numeral, last);
+    }
+    if (points + commas > 1) {
+        return numeral.whole_groups() ? joined() : refused(GROUPS_NOT_OF_THREE);
+    }
+    const bool three_after = numeral.group_sizes[last + 1] == 3;
+    // "1,234 567" has grouped digits after its mark whichever it is.
+    if (three_after && last + 1 < numeral.joints.size()) {
+        return refused(doubt);
+    }
+    const bool locale_mark =
+        comma == comma_is_decimal_mark || (!comma && exponent_end(text, numeral.end) > numeral.end);
+    if (three_after && !locale_mark) {
+        return numeral.whole_groups() ? joined() : refused(GROUPS_NOT_OF_THREE);
+    }
+    if (comma && !comma_is_decimal_mark) {
+        return refused(COMMA_MAY_BE_DECIMAL_MARK);
+    }
+    return with_decimal_mark(numeral, last);
+}
+
+/// A number after a point that belongs to no number (".5") is a decimal part: a mark after it
+/// leaves the decimal mark in doubt, and it ends before any separator.
+NumeralReading read_decimal_part(Numeral& numeral) {
+    if (numeral.joints.empty()) {
+        return {NumeralReading::Kind::as_it_stands};
+    }
+    if (numeral.joints[0].piece != Piece::separator) {
+        return refused(numeral.joints[0].piece == Piece::comma ? COMMA_MAY_BE_DECIMAL_MARK
+                                                               : DECIMAL_MARK_IN_DOUBT);
+    }
+    numeral.end = numeral.joints[0].start;
+    return {NumeralReading::Kind::as_it_stands};
+}
+
+void append_joined(std::string& kept, std::string_view text, const Numeral& numeral,
+                   std::size_t decimal_mark) {
+    std::size_t position = numeral.start;
+    for (std::size_t joint = 0; joint < numeral.joints.size(); ++joint) {
+        kept.append(text.substr(position, numeral.joints[joint].start - position));
+        if (joint == decimal_mark) {
+            kept.push_back('.');
+        }
+        position = numeral.joints[joint].end;
+    }
+    kept.append(text.substr(position, numeral.end - position));
+}
+
+/// Each number with the separators of its groups left out and its decimal mark as a point, or
+/// the sentence refusing the text for a number whose marks leave its value in doubt. A separator
+/// that parts no groups of three stays, to be refused with the text: "12 34" may be one number
+/// or two.
+PasteReading with_numbers_read(std::string_view text, bool comma_is_decimal_mark) {
     const PieceReader reader(text);
-    std::string kept;
+    PasteReading reading;
+    std::string& kept = reading.text;
     kept.reserve(text.size());
+    Numeral numeral;
     bool after_point = false;
     for (std::size_t position = 0; position < text.size();) {
         std::size_t next = 0;
@@ -186,19 +328,63 @@ std::optional<std::string> without_group_separators(std::string_view text) {
             position = next;
             continue;
         }
-        const Numeral numeral = read_numeral(reader, position, after_point);
-        if (numeral.comma_after_decimal_part || (numeral.commas > 0 && !numeral.commas_group())) {
-            return std::nullopt;
+        read_numeral(reader, position, numeral);
+        const NumeralReading read = after_point ? read_decimal_part(numeral)
+                                                : read_marks(numeral, text, comma_is_decimal_mark);
+        if (read.kind == NumeralReading::Kind::refused) {
+            return {{}, std::string(read.refusal)};
         }
-        if (numeral.whole_groups) {
-            for (const Joint& joint : numeral.joints) {
-                kept.append(text.substr(position, joint.start - position));
-                position = joint.end;
-            }
+        if (read.kind == NumeralReading::Kind::joined) {
+            append_joined(kept, text, numeral, read.decimal_mark);
+        } else {
+            kept.append(text.substr(position, numeral.end - position));
         }
-        kept.append(text.substr(position, numeral.end - position));
         position = numeral.end;
         after_point = false;
+    }
+    return reading;
+}
+
+/// Whether spaces or tabs next to character separate nothing: it is a mark that goes between
+/// or before numbers.
+bool is_spaced_mark(std::string_view character) {
+    return character == "+" || character == "-" || character == "*" || character == "/" ||
+           character == "^" || character == "!" || character == "\u221A";
+}
+
+bool is_space_or_tab(std::string_view character) {
+    return character == "\t" || character == " " || character == "\u00A0" ||
+           character == "\u2009" || character == "\u202F";
+}
+
+/// Leaves out the spaces and tabs next to a mark ("2 + 3"); any other space stays, to be refused
+/// with the text.
+std::string without_spaces_next_to_marks(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    std::string_view before;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = character_end(text, start);
+        std::string_view character = text.substr(start, end - start);
+        if (!is_space_or_tab(character)) {
+            kept.append(character);
+            before = character;
+            start = end;
+            continue;
+        }
+        std::size_t run_end = end;
+        while (run_end < text.size() &&
+               is_space_or_tab(text.substr(run_end, character_end(text, run_end) - run_end))) {
+            run_end = character_end(text, run_end);
+        }
+        const std::string_view after =
+            run_end < text.size() ? text.substr(run_end, character_end(text, run_end) - run_end)
+                                  : std::string_view();
+        if (!is_spaced_mark(before) && !is_spaced_mark(after)) {
+            kept.append(text.substr(start, run_end - start));
+        }
+        before = {};
+        start = run_end;
     }
     return kept;
 }
@@ -255,19 +441,6 @@ std::string without_currency_signs(std::string_view text) {
     return kept;
 }
 
-/// The end of the exponent ("e", perhaps a sign, digits) that starts at position, or position.
-std::size_t exponent_end(std::string_view text, std::size_t position) {
-    if (position >= text.size() || (text[position] != 'e' && text[position] != 'E')) {
-        return position;
-    }
-    std::size_t digits = position + 1;
-    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) {
-        ++digits;
-    }
-    const std::size_t end = ascii_digits_end(text, digits);
-    return end > digits ? end : position;
-}
-
 /// A finite double in plain decimal notation, to the last digit of its shortest round-trip
 /// text, and with a point: the display reads "1e+16" back as the same double, not an integer.
 std::string plain_decimal(double value) {
@@ -298,7 +471,7 @@ std::string plain_decimal(double value) {
 
 /// Writes each number in exponent notation ("1e+16", "1.5e3") as the same double in plain
 /// decimal notation, which the keys can type; refuses a number beyond the double's range.
-PasteReading with_exponents_written_out(std::string_view text) {
+PasteReading with_exponents_written_out(std::string_view text, bool after_number) {
     PasteReading reading;
     reading.text.reserve(text.size());
     for (std::size_t position = 0; position < text.size();) {
@@ -323,6 +496,12 @@ PasteReading with_exponents_written_out(std::string_view text) {
             reading.text.append(number);
             continue;
         }
+        if (after_number && number.data() == text.data()) {
+            reading.refusal = "The number \u201C" + std::string(number) +
+                              "\u201D on the clipboard was not pasted, as written out it would "
+                              "run on from the number on the display.";
+            return reading;
+        }
         double value = 0;
         const std::from_chars_result read =
             std::from_chars(number.data(), number.data() + number.size(), value);
@@ -337,16 +516,17 @@ PasteReading with_exponents_written_out(std::string_view text) {
     return reading;
 }
 
-constexpr std::string_view COMMA_MAY_BE_DECIMAL_MARK{
-    "The number on the clipboard was not pasted, as its comma could be a decimal mark."};
 } // namespace
 
-PasteReading paste_ready_text(std::string_view pasted) {
-    const std::optional<std::string> grouped = without_group_separators(with_marks_as_keys(pasted));
-    if (!grouped) {
-        return {{}, std::string(COMMA_MAY_BE_DECIMAL_MARK)};
+PasteReading paste_ready_text(std::string_view pasted, PasteContext context) {
+    PasteReading numbers =
+        with_numbers_read(with_marks_as_keys(pasted), context.comma_is_decimal_mark);
+    if (numbers.refusal) {
+        return numbers;
     }
-    return with_exponents_written_out(without_currency_signs(strip_white_space(*grouped)));
+    return with_exponents_written_out(
+        without_spaces_next_to_marks(without_currency_signs(strip_white_space(numbers.text))),
+        context.after_number);
 }
 
 std::string untypable_sentence(std::string_view text, std::size_t position,

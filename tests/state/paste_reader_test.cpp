@@ -2,9 +2,11 @@
 // why, through the display that types it: the text it leaves, and a paste as one step of undo.
 #include "state/display_fixture.hpp"
 #include "state/display_state.hpp"
+#include "state/locale_decimal_mark.hpp"
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,10 @@ const std::string COMMA =
     "The number on the clipboard was not pasted, as its comma could be a decimal mark.";
 const std::string SPACE =
     "The text on the clipboard has a space, which the calculator cannot type.";
+const std::string GROUPS = "The number on the clipboard was not pasted, as its separators do not "
+                           "part groups of three digits.";
+const std::string DOUBT =
+    "The number on the clipboard was not pasted, as its decimal mark is in doubt.";
 const std::string TAB = "The text on the clipboard has a tab, which the calculator cannot type.";
 const std::string LINE_BREAK =
     "The text on the clipboard has a line break, which the calculator cannot type.";
@@ -82,13 +88,13 @@ TEST(Paste, TypesTheSameNumberOrChangesNothing) {
         {"+3", "5+", REFUSED, misplaced("+")},
         {"\u221A9 = x", "1+", REFUSED, SPACE},
         {"1,5", "", REFUSED, COMMA},
-        {"1,234", "", REFUSED, COMMA},
-        {"1.234,56", "", REFUSED, COMMA},
+        {"1,234", "", "1234"},
+        {"1.234,56", "", "1234.56"},
         {"12,3456", "", REFUSED, COMMA},
-        {"1,23,456", "", REFUSED, COMMA},
+        {"1,23,456", "", REFUSED, GROUPS},
         {"1 234,5", "", REFUSED, COMMA},
         {"1,234 567", "", REFUSED, COMMA},
-        {"1234,567.5", "", REFUSED, COMMA},
+        {"1234,567.5", "", REFUSED, GROUPS},
         {"1,234.5,6", "", REFUSED, COMMA},
         {".5,5", "", REFUSED, COMMA},
         {"2+1,5", "7", REFUSED, COMMA},
@@ -167,6 +173,132 @@ TEST(Paste, TypesTheSameNumberOrChangesNothing) {
                   steps_before + (result.change.kind == DisplayChange::Kind::appended ? 1 : 0));
         EXPECT_EQ(refused, result.change.kind == DisplayChange::Kind::none);
     }
+}
+
+std::string runs_on(const std::string& number) {
+    return "The number \u201C" + number +
+           "\u201D on the clipboard was not pasted, as written out it would run on from the "
+           "number on the display.";
+}
+
+/// What a paste leaves: the display's text, or the sentence refusing it.
+struct Outcome {
+    std::string display;
+    std::string refusal = {};
+};
+
+Outcome refuses(const std::string& sentence) {
+    return {{}, sentence};
+}
+
+/// The text decides which mark is a number's decimal mark, the user's locale only where the text
+/// cannot; each case is pasted as where decimals are written with a point, then with a comma.
+TEST(Paste, ReadsTheDecimalMarkAsTheTextMeansIt) {
+    struct Case {
+        const char* pasted;
+        const char* before;
+        Outcome point_locale;
+        Outcome comma_locale;
+    };
+    const Case cases[] = {
+        // A point and a comma: the last one is the decimal mark.
+        {"1,234.56", "", {"1234.56"}, {"1234.56"}},
+        {"1.234,56", "", {"1234.56"}, {"1234.56"}},
+        {"12 345,678.5", "", {"12345678.5"}, {"12345678.5"}},
+        {"1\u2019234.567,8", "", {"1234567.8"}, {"1234567.8"}},
+        {"1234,567.5", "", refuses(GROUPS), refuses(GROUPS)},
+        {"1234.567,5", "", refuses(GROUPS), refuses(GROUPS)},
+        {"1,234.5,6", "", refuses(COMMA), refuses(COMMA)},
+        {"1.234,5.6", "", refuses(DOUBT), refuses(DOUBT)},
+        // One kind more than once: groups of three.
+        {"1.000.000", "", {"1000000"}, {"1000000"}},
+        {"1,000,000", "", {"1000000"}, {"1000000"}},
+        {"1.000.000,5", "", {"1000000.5"}, {"1000000.5"}},
+        {"1.23.456", "", refuses(GROUPS), refuses(GROUPS)},
+        {"1,23,456", "", refuses(GROUPS), refuses(GROUPS)},
+        {"1.2.3", "", refuses(GROUPS), refuses(GROUPS)},
+        // One mark, once, not before exactly three digits: a decimal mark.
+        {"1,5", "", refuses(COMMA), {"1.5"}},
+        {"12,50 \u20AC", "", refuses(COMMA), {"12.50"}},
+        {"1 234,56", "", refuses(COMMA), {"1234.56"}},
+        {"1\u202F234,5", "", refuses(COMMA), {"1234.5"}},
+        {"12,3456", "", refuses(COMMA), {"12.3456"}},
+        {"2+1,5", "7", refuses(COMMA), {"72+1.5"}},
+        {"1,5e3", "", refuses(COMMA), {"1500.0"}},
+        {"3.14", "", {"3.14"}, {"3.14"}},
+        {"1 234.56", "", {"1234.56"}, {"1234.56"}},
+        {"3.1415", "", {"3.1415"}, {"3.1415"}},
+        {"\u0661\u066B\u0665", "", {"\u0661.\u0665"}, {"\u0661.\u0665"}},
+        // One mark, once, before exactly three digits: the locale decides.
+        {"12.500", "", {"12.500"}, {"12500"}},
+        {"12,500", "", {"12500"}, {"12.500"}},
+        {"1.000 \u20AC", "", {"1.000"}, {"1000"}},
+        {"12 345,678", "", {"12345678"}, {"12345.678"}},
+        {"1234,567", "", refuses(GROUPS), {"1234.567"}},
+        {"1234.567", "", {"1234.567"}, refuses(GROUPS)},
+        {"1,234,567+1,234", "", {"1234567+1234"}, {"1234567+1.234"}},
+        // A number in exponent notation is never grouped.
+        {"1.234e3", "", {"1234.0"}, {"1234.0"}},
+        // Digits grouped after a mark leave it in doubt, or end the number at the space.
+        {"1,234 567", "", refuses(COMMA), refuses(COMMA)},
+        {"1.234 567", "", refuses(DOUBT), refuses(DOUBT)},
+        {"1.5 234", "", refuses(SPACE), refuses(SPACE)},
+        {"1,234.5 678", "", refuses(SPACE), refuses(SPACE)},
+        // A mark after a decimal part.
+        {".5,5", "", refuses(COMMA), refuses(COMMA)},
+        {".5.5", "", refuses(DOUBT), refuses(DOUBT)},
+        // Spaces of every kind separate groups of three in any locale, and nothing else.
+        {"1 234 567", "", {"1234567"}, {"1234567"}},
+        {"1'234'567,5", "", refuses(COMMA), {"1234567.5"}},
+        {"1\u2019234", "", {"1234"}, {"1234"}},
+        {"1\u00A0234\u2009567", "", {"1234567"}, {"1234567"}},
+        {"12 34", "", refuses(SPACE), refuses(SPACE)},
+        {"1234 567", "", refuses(SPACE), refuses(SPACE)},
+        // Spaces and tabs next to a mark separate nothing.
+        {"2 + 3", "", {"2+3"}, {"2+3"}},
+        {"2 \u00D7 3", "", {"2*3"}, {"2*3"}},
+        {"10 \u2212 3", "", {"10-3"}, {"10-3"}},
+        {"2\t/ \t4", "", {"2/4"}, {"2/4"}},
+        {"1 234 + 5,5", "", refuses(COMMA), {"1234+5.5"}},
+        {"2 ^ 3 !", "", {"2^3!"}, {"2^3!"}},
+        {"\u221A 9", "", {"\u221A9"}, {"\u221A9"}},
+        {"- 5", "", {"-5"}, {"-5"}},
+        {"12 \u20AC + 3", "", {"12+3"}, {"12+3"}},
+        {"2 = 4", "", refuses(SPACE), refuses(SPACE)},
+        // A number in exponent notation stands alone or is refused.
+        {"5e-3", "2", refuses(runs_on("5e-3")), refuses(runs_on("5e-3"))},
+        {"1e+16", "2", refuses(runs_on("1e+16")), refuses(runs_on("1e+16"))},
+        {"5e-3", "2.", refuses(runs_on("5e-3")), refuses(runs_on("5e-3"))},
+        {".5e1", "2", refuses(runs_on(".5e1")), refuses(runs_on(".5e1"))},
+        {"5e-3", "2*", {"2*0.005"}, {"2*0.005"}},
+        {"5e-3", "2^", {"2^0.005"}, {"2^0.005"}},
+        {"5", "2", {"25"}, {"25"}},
+        {"5+1e3", "2", {"25+1000.0"}, {"25+1000.0"}},
+    };
+    for (const Case& c : cases) {
+        for (const bool comma : {false, true}) {
+            SCOPED_TRACE(std::string(c.pasted) + (comma ? " (comma locale)" : " (point locale)"));
+            const Outcome& expected = comma ? c.comma_locale : c.point_locale;
+            DisplayState state;
+            state.set_comma_is_decimal_mark(comma);
+            state.set_text(c.before);
+            const PasteResult result = state.paste(c.pasted);
+            EXPECT_EQ(result.refusal.value_or(""), expected.refusal);
+            EXPECT_EQ(state.text(), expected.refusal.empty() ? expected.display : c.before);
+        }
+    }
+}
+
+TEST(Paste, ReadsALoneMarkAsAGermanLocaleWritesDecimals) {
+    const locale_t german = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
+    if (german == static_cast<locale_t>(0)) {
+        GTEST_SKIP() << "no de_DE.UTF-8 locale on this system";
+    }
+    freelocale(german);
+    DisplayState state;
+    state.set_comma_is_decimal_mark(locale_writes_decimal_comma("de_DE.UTF-8"));
+    state.paste("12.500+1,5");
+    EXPECT_EQ(state.text(), "12500+1.5");
 }
 
 TEST(Paste, ANumberInExponentNotationCalculatesAsTheSameDouble) {

@@ -170,7 +170,7 @@ TEST_F(AllDay, PasteReadsTypographicMarksAndRefusesACommaThatMayBeADecimalMark) 
         const char* display; // nullptr: refused with the "Paste" box
     } cases[] = {
         {"\u22125\u00D73", "-5*3"}, {"12\u00F74", "12/4"}, {"1 234 567", "1234567"},
-        {"1,234.5", "1234.5"},      {"1,5", nullptr},      {"1.234,56", nullptr},
+        {"1,234.5", "1234.5"},      {"1,5", nullptr},      {"1.234,56", "1234.56"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pasted);
