@@ -76,6 +76,8 @@ void report_on_stderr(const std::string& line) {
 /// The message of the "Paste" box that the display state cannot know: the others are its
 /// refusals.
 constexpr std::string_view CLIPBOARD_TOO_LONG{"The text on the clipboard is too long to paste."};
+/// Said when no program owns the clipboard, it holds no text, or its owner does not answer.
+constexpr std::string_view NOTHING_TO_PASTE{"The clipboard holds no text to paste."};
 
 /// Keys that a press on the "all" tag hands to their command after the key map, which drops
 /// them: on that tag they hide the <Key> binding from the same press.
@@ -485,7 +487,8 @@ void CalculatorGUI::paste_clipboard() {
     PasteResult result;
     try {
         const std::optional<TclObj> pasted = clipboard_text(interp_, root);
-        if (!pasted) {
+        if (!pasted || text_of(pasted->get()).empty()) {
+            show_paste_box(NOTHING_TO_PASTE);
             return;
         }
         // Typed one by one, but shown once: a long paste costs one layout, not one per

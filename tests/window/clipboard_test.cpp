@@ -119,18 +119,29 @@ TEST_F(Clipboard, AMegabytePasteShowsOnce) {
     EXPECT_EQ(call({gui->display, "cget", "-font"}), smallest_display_font());
 }
 
-TEST_F(Clipboard, NothingToPasteChangesNothingAndReportsNothing) {
+TEST_F(Clipboard, NothingToPasteChangesNothingAndSaysSo) {
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"no client owns the CLIPBOARD", "clipboard clear; selection clear -selection CLIPBOARD"},
+        {"empty text", "clipboard clear"},
+        {"no text on offer", "clipboard clear; clipboard append -type image/png -- 42"},
+    };
     set_display("12");
     testing::internal::CaptureStderr();
-    script("clipboard clear; selection clear -selection CLIPBOARD");
-    press_pattern("<Control-Key-v>"); // no client owns the CLIPBOARD
-    script("clipboard clear");
-    press_pattern("<Control-Key-v>"); // empty text
-    script("clipboard append -type image/png -- 42");
-    press_pattern("<Control-Key-v>"); // no text on offer
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        script(c.script);
+        answer_next_box();
+        press_pattern("<Control-Key-v>");
+        EXPECT_EQ(call({"set", "::title"}), "Paste");
+        EXPECT_EQ(call({"set", "::message"}), "The clipboard holds no text to paste.");
+        EXPECT_EQ(gui->display_text(), "12");
+    }
     drain_events();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(gui->display_text(), "12");
     EXPECT_EQ(other_toplevels(), "");
 }
 
@@ -216,7 +227,9 @@ TEST_F(AllDay, KeysOnThePasteBoxActOnTheBoxAlone) {
 TEST_F(AllDay, OnlyTextIsPastedAndATextTooLongSaysSo) {
     set_display("12");
     offer_from_outside("\x89PNG", "image/png");
+    answer_next_box();
     press_pattern("<Control-Key-v>");
+    EXPECT_EQ(call({"set", "::message"}), "The clipboard holds no text to paste.");
     EXPECT_EQ(gui->display_text(), "12");
     // xclip hands its text over in one piece, which Tk refuses from about 400,000 bytes.
     offer_from_outside(std::string(500'000, '7'));
