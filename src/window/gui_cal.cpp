@@ -76,6 +76,9 @@ void report_on_stderr(const std::string& line) {
 /// The message of the "Paste" box that the display state cannot know: the others are its
 /// refusals.
 constexpr std::string_view CLIPBOARD_TOO_LONG{"The text on the clipboard is too long to paste."};
+/// Said to a screen reader when a typed comma rings the bell.
+constexpr std::string_view COMMA_TYPES_NOTHING{
+    "A comma types nothing: decimals are written with a point here."};
 /// Said when no program owns the clipboard, it holds no text, or its owner does not answer.
 constexpr std::string_view NOTHING_TO_PASTE{"The clipboard holds no text to paste."};
 
@@ -409,8 +412,19 @@ void CalculatorGUI::on_key(const KeyStroke& key) {
         if (edits_the_text(outcome.key) && focus_ring_->holder()) {
             run(interp_, {"focus", root});
         }
+        if (outcome.key == KeyCommand::none && key.text == ",") {
+            refuse_comma();
+        }
         return outcome;
     });
+}
+
+void CalculatorGUI::refuse_comma() {
+    // Where decimals are written with a point a comma types nothing; the user hears why.
+    run(interp_, {"bell", "-displayof", root});
+    if (accessibility_) {
+        accessibility_->announce(COMMA_TYPES_NOTHING);
+    }
 }
 
 void CalculatorGUI::evaluate_expression() {

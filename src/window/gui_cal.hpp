@@ -128,6 +128,7 @@ private:
     void bind_keys();
     void unbind_keys();
     void show_paste_box(std::string_view message);
+    void refuse_comma();
     void show_message_box(std::string_view icon, std::string_view title, std::string_view message);
     void show(const DisplayChange& change, bool evaluated = false);
     /// Makes one change of the display's state and shows what it did: the new text, the

@@ -83,6 +83,18 @@ TEST_F(HeardWindow, ThePanelButtonIsNamedByItsTextAsItChanges) {
               std::vector<std::string>{"button " + gui->mode_btn + " Advanced functions"});
 }
 
+TEST_F(HeardWindow, ACommaWhereDecimalsTakeAPointIsRefusedAloud) {
+    // The tests run in the C locale, which writes decimals with a point.
+    set_display("1");
+    calls_since();
+    call({"::calc::on_key", ",", "comma"});
+    EXPECT_EQ(gui->display_text(), "1");
+    const std::vector<std::string> calls = calls_since();
+    EXPECT_NE(std::find(calls.begin(), calls.end(),
+                        "announce A comma types nothing: decimals are written with a point here."),
+              calls.end());
+}
+
 TEST_F(HeardWindow, TheErrorBoxIsExpectedAsAnAlert) {
     set_display("5/0");
     calls_since();
