@@ -75,6 +75,7 @@ test_pkgs=(
     dbus at-spi2-core                    # a session bus, the accessibility bus and registry
     gir1.2-atspi-2.0 python3-gi          # the screen reader's side of AT-SPI, from Python
     python3                              # the check of the layers the includes draw
+    locales                              # localedef: a German locale for the paste tests
 )
 bench_pkgs=(
     libbenchmark-dev bc                  # Google Benchmark; bc -l as the peer to beat

@@ -17,5 +17,14 @@ if [ -z "${DISPLAY:-}" ]; then
     echo "test: started Xvfb on $DISPLAY"
 fi
 
+# The paste and key tests also read numbers as a German locale writes them: where the system
+# has no such locale, one is made for the run in the build folder (no root needed).
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+    mkdir -p "$build/locales"
+    if localedef -i de_DE -f UTF-8 "$build/locales/de_DE.UTF-8" 2>/dev/null; then
+        export LOCPATH=$build/locales
+    fi
+fi
+
 ctest --test-dir "$build" --output-on-failure --timeout 600
 grep -h -m 1 "^window tests ran on" "$build/Testing/Temporary/LastTest.log" || true

@@ -298,9 +298,7 @@ def loaded_libraries(pid):
         return {os.path.basename(line.split()[-1]) for line in maps if "/" in line}
 
 
-def idle_test(calculator, program, app, switch_off_pid):
-    if switch_off_pid is not None:
-        idle_wake_ups(switch_off_pid, "no screen reader")
+def idle_test(calculator, program, app):
     pump(2)  # the bridge is up and the registry has asked what it asks
     pid = proc_number(calculator, [program.pid, app.get_process_id()])
     check(pid is not None, "the calculator is found in /proc")
@@ -349,6 +347,9 @@ def main():
                 unwanted = sorted(name for name in libraries if name.startswith(
                     ("calculator-accessibility.so", "libatk", "libatspi", "libglib", "libgobject")))
                 check(not unwanted, f"no screen reader, none of {unwanted} loaded")
+                # Measured while no screen reader runs: once one starts, the bridge comes up
+                # and tells it what has the keyboard.
+                idle_wake_ups(switch_off_pid, "no screen reader")
             set_assistive_technology(True)
             app = find_application(program.pid)
             check(app is not None, "the calculator appears once a screen reader starts")
@@ -361,7 +362,7 @@ def main():
                 if mode == "tree":
                     tree_test(app)
                 else:
-                    idle_test(calculator, program, app, switch_off_pid)
+                    idle_test(calculator, program, app)
             if app is not None and mode == "tree":
                 screen_reader_comes_and_goes(program, app)
         finally:
