@@ -397,9 +397,11 @@ bool edits_the_text(KeyCommand command) {
 void CalculatorGUI::on_key(const KeyStroke& key) {
     if (boxes_open_ > 0 && answers_a_box(key.keysym)) {
         // Tk's box binds Return and Escape itself, but not the keypad's Enter.
-        if (const TclObj focus = result_of(interp_, {"focus"});
-            key.keysym == "KP_Enter" && !text_of(focus.get()).empty()) {
-            run(interp_, {"event", "generate", focus, "<Key-Return>"});
+        if (key.keysym == "KP_Enter") {
+            const TclObj focus = result_of(interp_, {"focus"});
+            if (!text_of(focus.get()).empty()) {
+                run(interp_, {"event", "generate", focus, "<Key-Return>"});
+            }
         }
         return;
     }
