@@ -75,6 +75,9 @@ box=$(find_window '^Calculation error$')
 [ -n "$box" ] || mark "no error box"
 step "Return on the error box" Return
 step "Escape" Escape
+step "1-3 Return" 1 minus 3 Return
+step "Shift+F10" shift+F10
+step "Down in the menu, Escape" Down Escape
 step "Ctrl+H" ctrl+h
 history=$(find_window '^History$')
 [ -n "$history" ] || mark "no History window"

@@ -58,10 +58,11 @@ void tell_list_changed(Session& session, const std::string& path) {
     }
     Node* chosen = mirror_selection(node);
     // Only where the keyboard is: a new entry listed after "=" is not read over the result.
+    // The screen reader reads the row or entry that takes the focus; said as well, it was heard
+    // two or three times.
     if (Node* focused = session.focused;
         chosen != nullptr && focused != nullptr && (focused == node || focused->parent == node)) {
         set_focus(session, chosen);
-        speak(session, atk_object_get_name(chosen->object));
     }
 }
 

@@ -309,6 +309,7 @@ void CalculatorGUI::open_display_menu() {
         try_run(interp_, {"winfo", "ismapped", display_menu}) &&
         text_of(Tcl_GetObjResult(interp_)) == "1") {
         run(interp_, {display_menu, "activate", "0"});
+        run(interp_, {"event", "generate", display_menu, "<<MenuSelect>>"});
     }
     Tcl_ResetResult(interp_);
 }
