@@ -461,13 +461,18 @@ void CalculatorGUI::show_message_box(std::string_view icon, std::string_view tit
     if (accessibility_) {
         accessibility_->expect_alert(std::string(title));
     }
-    ++boxes_open_;
+    // Counted while the box is up, however its loop ends.
+    struct OpenBox {
+        int& count;
+        explicit OpenBox(int& boxes) : count(++boxes) {}
+        ~OpenBox() { --count; }
+        OpenBox(const OpenBox&) = delete;
+        OpenBox& operator=(const OpenBox&) = delete;
+    } open_box(boxes_open_);
     try {
         run(interp_,
             {"tk_messageBox", "-icon", icon, "-type", "ok", "-title", title, "-message", message});
-        --boxes_open_;
     } catch (const std::runtime_error&) {
-        --boxes_open_;
         // Closing the main window under the box deletes Tk's commands while the box still
         // cleans up; with no window left there is nobody to tell.
         if (Tk_MainWindow(interp_) == nullptr) {
