@@ -67,6 +67,8 @@ fi
 # as a user's would, without waiting for more.
 sleep 2
 step "7/2 Return" 7 slash 2 Return
+# The screen reader's "where am I" (keypad Enter in Orca's desktop layout) reads the display.
+step "where am I" KP_Enter
 step "Tab to the panel button" Tab
 step "Space on the panel button" space
 step "Tab round the keys" Tab Tab Tab

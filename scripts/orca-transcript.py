@@ -61,6 +61,8 @@ if not log:
     failures.append("Orca wrote no log")
 heard("7/2 Return", "7")
 heard("7/2 Return", "3.5", times=1)
+heard("where am I", "3.5")
+heard("Tab to the panel button", "Advanced functions")
 heard("Space on the panel button", "Basic functions")
 heard("5/0 Return", "Calculation error")
 heard("Return on the error box", "Calculation error", times=0)

@@ -10,13 +10,23 @@
 namespace calc::atk {
 namespace {
 
-gint character_count(const std::string& text) {
-    return static_cast<gint>(g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size())));
-}
-
 bool has_as_many_rows(Session& session, const std::string& path, const Node* list) {
     const TclObj size = result_of(session.interp, {path, "size"});
     return text_of(size.get()) == std::to_string(list->children.size());
+}
+
+/// The display's name is its spoken text. A screen reader reads out every change of the
+/// focused object's name, which would come on top of its own echo of the key and of the
+/// result's announcement: while the display has the focus, its name changes quietly and is
+/// read when asked for ("where am I").
+void rename_display(const Session& session, Node* display, const std::string& name) {
+    if (session.focused != display) {
+        atk_object_set_name(display->object, name.c_str());
+        return;
+    }
+    AtkObject* object = display->object;
+    g_free(object->name);
+    object->name = g_strdup(name.c_str());
 }
 
 } // namespace
@@ -33,15 +43,15 @@ void tell_display_changed(Session& session, bool evaluated) {
     const std::string text = session.readable_display_text();
     const bool changed = text != display->text;
     if (changed) {
-        const std::string old = std::exchange(display->text, text);
-        g_signal_emit_by_name(display->object, "text-remove", 0, character_count(old), old.c_str());
-        g_signal_emit_by_name(display->object, "text-insert", 0, character_count(text),
-                              text.c_str());
-        atk_object_set_name(display->object, spoken_text(text).c_str());
+        display->text = text;
+        rename_display(session, display, spoken_text(text));
     }
     // A key typed on the keyboard is echoed by the screen reader already.
+    // Said with the next look at the focus: a key that cleared the display may also have taken
+    // the focus off the keys, and then the display is read as it takes the focus.
     if (!typed && (changed || evaluated)) {
-        speak(session, spoken_text(text));
+        session.pending_speech.push_back(spoken_text(text));
+        schedule_sync(session);
     }
 }
 

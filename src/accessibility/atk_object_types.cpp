@@ -2,7 +2,6 @@
 
 #include "accessibility/atk_actions.hpp"
 
-#include <algorithm>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -97,11 +96,22 @@ AtkStateSet* ref_state_set(AtkObject* object) {
         }
         break;
     case Kind::display:
+        atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
+        // Its name follows its text without a change signal while it has the focus: the
+        // screen reader's side of AT-SPI must ask for the name each time, not keep a copy.
+        atk_state_set_add_state(states, ATK_STATE_TRANSIENT);
         atk_state_set_add_state(states, ATK_STATE_READ_ONLY);
         atk_state_set_add_state(states, ATK_STATE_SINGLE_LINE);
         break;
     case Kind::window:
         if (node->session->active == node) {
+            atk_state_set_add_state(states, ATK_STATE_ACTIVE);
+        }
+        break;
+    case Kind::menu:
+        // Open with the keyboard in it: the window the screen reader takes keys to be for.
+        if (const Node* focused = node->session->focused;
+            focused != nullptr && focused->parent == node) {
             atk_state_set_add_state(states, ATK_STATE_ACTIVE);
         }
         break;
@@ -179,53 +189,6 @@ void action_init(gpointer iface, gpointer) {
     action->get_name = action_name;
     action->get_localized_name = action_name;
     action->do_action = shielded<do_action>;
-}
-
-// Text: the display's text as far as the session's readable end keeps it, read-only.
-std::string display_text_of(AtkText* text) {
-    const Node* node = node_of(text);
-    return node != nullptr ? node->text : std::string();
-}
-
-gchar* text_between(AtkText* text, gint start, gint end) {
-    const std::string whole = display_text_of(text);
-    const glong count = g_utf8_strlen(whole.c_str(), static_cast<gssize>(whole.size()));
-    start = std::clamp<gint>(start, 0, static_cast<gint>(count));
-    end =
-        end < 0 ? static_cast<gint>(count) : std::clamp<gint>(end, start, static_cast<gint>(count));
-    return g_utf8_substring(whole.c_str(), start, end);
-}
-
-gint character_count(AtkText* text) {
-    const std::string whole = display_text_of(text);
-    return static_cast<gint>(g_utf8_strlen(whole.c_str(), static_cast<gssize>(whole.size())));
-}
-
-gunichar character_at(AtkText* text, gint offset) {
-    gchar* one = text_between(text, offset, offset + 1);
-    const gunichar character = *one != '\0' ? g_utf8_get_char(one) : 0;
-    g_free(one);
-    return character;
-}
-
-gint caret_offset(AtkText* text) {
-    return character_count(text);
-}
-
-gchar* string_at(AtkText* text, gint, AtkTextGranularity, gint* start, gint* end) {
-    // One line, and the whole of it is what a reader wants at any granularity.
-    *start = 0;
-    *end = character_count(text);
-    return text_between(text, 0, -1);
-}
-
-void text_init(gpointer iface, gpointer) {
-    auto* text = static_cast<AtkTextIface*>(iface);
-    text->get_text = shielded<text_between>;
-    text->get_character_count = shielded<character_count>;
-    text->get_character_at_offset = shielded<character_at>;
-    text->get_caret_offset = shielded<caret_offset>;
-    text->get_string_at_offset = shielded<string_at>;
 }
 
 // Selection: the History list's rows, the menu's entries.
@@ -307,8 +270,9 @@ const Types& types() {
         implement(t.widget, ATK_TYPE_COMPONENT, component_init);
         t.button = register_type("CalcButton", t.widget);
         implement(t.button, ATK_TYPE_ACTION, action_init);
+        // The display is read by its name, the spoken form of its text: a text of its own would
+        // be read in place of the name by Orca 48, as "5/0" rather than "5 divided by 0".
         t.display = register_type("CalcDisplay", t.widget);
-        implement(t.display, ATK_TYPE_TEXT, text_init);
         t.window = register_type("CalcWindow", t.widget);
         implement(t.window, ATK_TYPE_WINDOW, window_init);
         t.selectable = register_type("CalcSelectable", t.widget);

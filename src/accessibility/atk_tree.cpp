@@ -167,7 +167,9 @@ std::unique_ptr<Node> make_node(Session& session, Node* parent, Tk_Window window
     const Types& t = types();
     if (parent == nullptr && widget_class == "Menu") {
         node->kind = Kind::menu;
-        node->object = new_object(t.selectable, ATK_ROLE_MENU, node.get());
+        // A popup menu is a window of its own, as in GTK: a screen reader keeps a focused entry
+        // only inside a window, and hears each entry once.
+        node->object = new_object(t.selectable, ATK_ROLE_WINDOW, node.get());
     } else if (parent == nullptr) {
         node->kind = Kind::window;
         const bool alert = session.expected_alert && node->path != ".";
@@ -276,8 +278,17 @@ Node* toplevel_of(Node* node) {
     return node;
 }
 
-/// The node that has the keyboard: a list's selected row rather than the list.
-Node* focus_target(Node* node) {
+/// The node that has the keyboard: a list's selected row rather than the list, and the
+/// display when the calculator window itself has it (no key focused). A window is never the
+/// focus for the screen reader: Orca 48 then takes the first key focused after a Tab for its
+/// own and stays silent, and "where am I" would read only the window's title. A GTK window
+/// likewise always has a focused widget.
+Node* focus_target(const Session& session, Node* node) {
+    if (node != nullptr && node->kind == Kind::window) {
+        if (Node* display = session.display(); display != nullptr && toplevel_of(display) == node) {
+            return display;
+        }
+    }
     if (node != nullptr && (node->kind == Kind::list || node->kind == Kind::menu)) {
         for (const auto& child : node->children) {
             if (child->selected) {
@@ -375,7 +386,9 @@ void set_focus(Session& session, Node* focused) {
         return;
     }
     Node* const window = toplevel_of(focused);
-    if (window != session.active) {
+    // A popup menu takes the keyboard without taking it from its window, which stays active.
+    const bool popup = window != nullptr && window->kind == Kind::menu;
+    if (window != session.active && !popup) {
         if (Node* old = session.active; old != nullptr && old->kind == Kind::window) {
             session.active = nullptr;
             atk_object_notify_state_change(old->object, ATK_STATE_ACTIVE, FALSE);
@@ -404,12 +417,16 @@ void sync(void* data) noexcept {
         add_new_toplevels(session);
         follow_showing(session);
         const TclObj focus = result_of(session.interp, {"focus"});
-        Node* const target = focus_target(session.node_at(text_of(focus.get())));
+        Node* const target = focus_target(session, session.node_at(text_of(focus.get())));
         const std::vector<std::string> speech = std::exchange(session.pending_speech, {});
         if (target != nullptr && target != session.focused) {
             // Put on the object about to take the keyboard: Orca 43, which hears only its
             // description, then reads it once with the object, not a second time as a change.
+            // The display taking the focus is read by its name, which is what it would say.
             for (const std::string& text : speech) {
+                if (target->kind == Kind::display && text == atk_object_get_name(target->object)) {
+                    continue;
+                }
                 speak(session, text, target);
             }
             set_focus(session, target);

@@ -52,7 +52,7 @@ def walk(node):
 ROLES = {
     "application": "APPLICATION", "frame": "FRAME", "push button": "PUSH_BUTTON",
     "label": "LABEL", "alert": "ALERT", "menu": "MENU", "menu item": "MENU_ITEM",
-    "check menu item": "CHECK_MENU_ITEM", "list": "LIST",
+    "check menu item": "CHECK_MENU_ITEM", "list": "LIST", "window": "WINDOW",
 }
 
 
@@ -117,11 +117,6 @@ def click(node):
     node.do_action(0)
 
 
-def display_text(display):
-    # Through the interface: AT-SPI 2.56's Accessible has a get_text of its own, deprecated.
-    return Atspi.Text.get_text(display, 0, Atspi.Text.get_character_count(display))
-
-
 def tree_test(app):
     check(has_role(app, "application"), "the root is an application")
     check(app.get_name() == "Calculator", "the application is named Calculator")
@@ -158,13 +153,14 @@ def tree_test(app):
               f"{name!r} has the one action click")
     check(len(buttons) == len(KEY_NAMES), f"no other buttons: {sorted(buttons)}")
 
-    displays = [n for n in walk(main) if "Text" in n.get_interfaces()]
-    check(len(displays) == 1, "one object with Text: the display")
+    displays = [n for n in walk(main) if has_role(n, "label") and "read-only" in states(n)]
+    check(len(displays) == 1, "one read-only label: the display")
     if not displays:
         return
     display = displays[0]
-    check(has_role(display, "label"), "the display is a label")
-    check("read-only" in states(display), "the display is read-only")
+    # Read by its name alone: a text of its own would be read in place of the spoken form.
+    check("Text" not in display.get_interfaces(), "the display is read by its name")
+    check("focusable" in states(display), "the display can have the focus")
 
     heard = []
 
@@ -180,8 +176,10 @@ def tree_test(app):
 
     for name in ("7", "divided by", "2"):
         click(buttons[name])
-    check(pump(5, lambda: display_text(display) == "7/2"), "three keys pressed through Action")
-    check(display.get_name() == "7 divided by 2", "the display's name reads its marks as words")
+    # Its name changes without a signal while it has the focus: asked anew each time.
+    check(pump(5, lambda: display.get_name() == "7 divided by 2"),
+          f"three keys pressed through Action, the name reads the marks as words: "
+          f"{display.get_name()!r}")
     heard.clear()
     click(buttons["equals"])
     check(pump(5, lambda: any(v == "3.5" for _, v in heard)),
@@ -189,7 +187,7 @@ def tree_test(app):
     kinds = {t for t, v in heard if v == "3.5"}
     check(not ({"object:notification", "object:announcement"} <= kinds),
           "announced one way, not two")
-    check(display_text(display) == "3.5", "the display shows 3.5")
+    check(display.get_name() == "3.5", "the display shows 3.5")
 
     # The panel's button is named by its text as the text changes.
     panel_button = buttons["Advanced functions"]
@@ -219,9 +217,9 @@ def tree_test(app):
             click(ok[0])
             check(pump(10, lambda: alert() is None), "the box closes through its button's action")
 
-    # The display's menu, and through it the History window.
-    menus = [m for m in walk(app) if has_role(m, "menu")]
-    check(len(menus) == 1, "one menu")
+    # The display's menu, a popup window of its own, and through it the History window.
+    menus = [m for m in walk(app) if has_role(m, "window") and find_all(m, role="menu item")]
+    check(len(menus) == 1, "one popup menu")
     if menus:
         entries = {e.get_name(): e for e in find_all(menus[0]) if e is not menus[0]}
         check(entries.get("Copy") is not None and has_role(entries["Copy"], "menu item"),
