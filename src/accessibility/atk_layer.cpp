@@ -119,8 +119,10 @@ AtkLayer::~AtkLayer() {
     if (session.clear_description != nullptr) {
         Tcl_DeleteTimerHandler(session.clear_description);
     }
-    if (session.focus_report != nullptr) {
-        Tcl_DeleteTimerHandler(session.focus_report);
+    for (Tcl_TimerToken timer : {session.focus_report, session.focus_settle}) {
+        if (timer != nullptr) {
+            Tcl_DeleteTimerHandler(timer);
+        }
     }
     while (!session.toplevels.empty()) {
         remove_node(session, session.toplevels.back().get());

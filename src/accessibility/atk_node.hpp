@@ -93,6 +93,9 @@ struct Session {
     bool actions_pending = false;
     Tcl_TimerToken clear_description = nullptr;
     Tcl_TimerToken focus_report = nullptr;
+    /// A focus that moves to another window waits for this before it is told.
+    Tcl_TimerToken focus_settle = nullptr;
+    bool focus_settled = false;
 
     Node* node_at(std::string_view path) const;
     Node* display() const { return node_at(display_path); }

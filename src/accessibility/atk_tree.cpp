@@ -410,6 +410,34 @@ void set_focus(Session& session, Node* focused) {
     }
 }
 
+/// How long a focus that moves to another window waits before it is told. Orca 48 reads keys
+/// from the X server itself: the key that closed a box or a menu often reaches it after the
+/// focus has come back, and then it takes the focused object for its own without a word.
+/// Told after the key, the object is read as it takes the focus. Orca 43 hears keys through
+/// the program and is not affected.
+constexpr int FOCUS_SETTLE_MS = 150;
+
+void settled_sync(void* data) noexcept {
+    auto& session = *static_cast<Session*>(data);
+    session.focus_settle = nullptr;
+    session.focus_settled = true;
+    sync(data);
+}
+
+/// True when the focus told now would leave one window for another: it is told a moment later.
+bool waits_to_settle(Session& session, Node* target) {
+    if (std::exchange(session.focus_settled, false) || session.focus_settle != nullptr) {
+        return session.focus_settle != nullptr;
+    }
+    // From nowhere (a box that closed and took its focused key with it) or from another window.
+    if (target == nullptr || target == session.focused ||
+        (session.focused != nullptr && toplevel_of(target) == toplevel_of(session.focused))) {
+        return false;
+    }
+    session.focus_settle = Tcl_CreateTimerHandler(FOCUS_SETTLE_MS, settled_sync, &session);
+    return true;
+}
+
 void sync(void* data) noexcept {
     auto& session = *static_cast<Session*>(data);
     session.sync_pending = false;
@@ -418,6 +446,9 @@ void sync(void* data) noexcept {
         follow_showing(session);
         const TclObj focus = result_of(session.interp, {"focus"});
         Node* const target = focus_target(session, session.node_at(text_of(focus.get())));
+        if (waits_to_settle(session, target)) {
+            return;
+        }
         const std::vector<std::string> speech = std::exchange(session.pending_speech, {});
         if (target != nullptr && target != session.focused) {
             // Put on the object about to take the keyboard: Orca 43, which hears only its
