@@ -161,6 +161,9 @@ def tree_test(app):
     # Read by its name alone: a text of its own would be read in place of the spoken form.
     check("Text" not in display.get_interfaces(), "the display is read by its name")
     check("focusable" in states(display), "the display can have the focus")
+    # Where no key has the keyboard the display has it: what "where am I" reads.
+    check(pump(5, lambda: "focused" in states(display)),
+          f"the display has the focus, not the window: {states(display)}")
 
     heard = []
 
