@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Writes the catalogue template, made from the files listed in po/POTFILES, to OUTPUT.
+#
+#   po/make-pot.sh OUTPUT
+#
+# The marks: _() a text shown now, N_() one translated where it is shown, C_() and NC_() the
+# same with a context, and the sentence of a CalculationError, which the window translates.
+set -euo pipefail
+output=$(realpath -m "${1:?usage: $0 OUTPUT}")
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+xgettext --files-from=po/POTFILES --output="$output" --from-code=UTF-8 \
+    --keyword=_ --keyword=N_ --keyword=C_:1c,2 --keyword=NC_:1c,2 --keyword=CalculationError:2 \
+    --add-comments=TRANSLATORS: --add-location=file --sort-by-file \
+    --package-name=calculator --package-version=1.0.0 \
+    --copyright-holder="Calculator developers" --msgid-bugs-address=calculator@example.org
