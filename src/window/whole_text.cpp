@@ -68,9 +68,15 @@ void ShrinkingText::fit(int width) {
 }
 
 void wrap_to_fit(Tcl_Interp* interp, const std::string& label, int width) {
-    if (requested_width(interp, label) > width) {
-        run(interp, {label, "configure", "-wraplength", std::to_string(width)});
+    const int wanted = requested_width(interp, label);
+    if (wanted <= width) {
+        return;
     }
+    // The lines' length leaves room for the label's border and padding.
+    const TclObj text = result_of(interp, {label, "cget", "-text"});
+    const TclObj font = result_of(interp, {label, "cget", "-font"});
+    const int border = wanted - text_width(interp, std::string(text_of(font.get())), text);
+    run(interp, {label, "configure", "-wraplength", std::to_string(width - border)});
 }
 
 } // namespace calc
