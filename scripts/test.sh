@@ -26,5 +26,14 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
     fi
 fi
 
+# The tests read the program's texts in English, whatever the language of the desktop that runs
+# them; the translations have tests of their own.
+if [ -n "${LC_ALL:-}" ]; then
+    export LANG=$LC_ALL
+    unset LC_ALL
+fi
+export LC_MESSAGES=C.UTF-8
+unset LANGUAGE
+
 ctest --test-dir "$build" --output-on-failure --timeout 600
 grep -h -m 1 "^window tests ran on" "$build/Testing/Temporary/LastTest.log" || true

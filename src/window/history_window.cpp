@@ -19,6 +19,8 @@ namespace {
 constexpr std::size_t LONGEST_LISTED_EXPRESSION = 200;
 constexpr std::string_view ELLIPSIS{"\u2026"};
 /// After an entry too long for the history file: it is gone at the next start.
+// TRANSLATORS: after a History line, which a screen reader reads as the display, a mark at a
+// time: "+ - * / ^ ! √" and a capital "C" here would be read as words.
 constexpr char NOT_KEPT_MARK[] = N_(" (not kept)");
 constexpr std::string_view LIST_FONT{"Arial 14"};
 /// The window's size at 96 dpi, and the room around the list and the bar of buttons below it.
