@@ -112,7 +112,7 @@ std::string spoken_text(std::string_view display) {
             // TRANSLATORS: "7.2e+306" is read "7.2 times 10 to the power 306".
             add_word(_("times 10 to the power"));
             if (display[1] == '-') {
-                add_word("minus");
+                add_word(_("minus"));
             }
             const bool signed_exponent = display[1] == '+' || display[1] == '-';
             std::string_view digits = display.substr(0, length).substr(signed_exponent ? 2 : 1);

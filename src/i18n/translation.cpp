@@ -40,11 +40,6 @@ void start_translation(const std::filesystem::path& directory) {
     bind_textdomain_codeset(TEXT_DOMAIN, "UTF-8");
 }
 
-void follow_language_change() {
-    // Setting a category again is what makes gettext forget the translations it looked up.
-    std::setlocale(LC_MESSAGES, "");
-}
-
 const char* translate(const char* msgid) noexcept {
     return dgettext(TEXT_DOMAIN, msgid);
 }

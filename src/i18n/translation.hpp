@@ -19,8 +19,6 @@ inline constexpr char TEXT_DOMAIN[] = "calculator";
 void start_translation();
 /// The same with the catalogues in directory (tests, a build tree's catalogues).
 void start_translation(const std::filesystem::path& directory);
-/// Takes the language of messages again from the environment, as after a change of LANGUAGE.
-void follow_language_change();
 
 /// The text in the user's language; msgid itself where the catalogue has none.
 const char* translate(const char* msgid) noexcept;

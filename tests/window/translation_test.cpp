@@ -177,6 +177,8 @@ TEST_F(Translated, NoTextOnScreenOrSpokenMissesTheCatalogue) {
     EXPECT_EQ(calc::spoken_text(""), "\u27E6empty\u27E7");
     EXPECT_EQ(calc::spoken_text("7.26e+306"),
               "7\u27E6.\u27E726 \u27E6times 10 to the power\u27E7 306");
+    EXPECT_EQ(calc::spoken_text("1.5e-05"),
+              "1\u27E6.\u27E75 \u27E6times 10 to the power\u27E7 \u27E6minus\u27E7 5");
 }
 
 TEST_F(Translated, GermanAndFrenchAsTheirUsersReadAndHearThem) {
