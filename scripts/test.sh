@@ -22,7 +22,9 @@ fi
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
     mkdir -p "$build/locales"
     if localedef -i de_DE -f UTF-8 "$build/locales/de_DE.UTF-8" 2>/dev/null; then
-        export LOCPATH=$build/locales
+        # Absolute: the tests run in folders of their own.
+        LOCPATH=$(realpath "$build/locales")
+        export LOCPATH
     fi
 fi
 
