@@ -1,5 +1,6 @@
 #include "window/whole_text.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -20,6 +21,16 @@ int int_of(Tcl_Interp* interp, const TclObj& value) {
 
 int text_width(Tcl_Interp* interp, const std::string& font, const TclObj& text) {
     return int_of(interp, result_of(interp, {"font", "measure", font, text}));
+}
+
+/// The font's size, rounded to a whole one: Tk 9.0 has sizes in fractions of a point.
+int font_size(Tcl_Interp* interp, const std::string& font) {
+    double size = 0;
+    const TclObj actual = result_of(interp, {"font", "actual", font, "-size"});
+    if (Tcl_GetDoubleFromObj(interp, actual.get(), &size) != TCL_OK) {
+        throw_tcl_failure(interp);
+    }
+    return static_cast<int>(std::lround(size));
 }
 
 } // namespace
@@ -55,7 +66,7 @@ void ShrinkingText::fit(int width) {
     // Sizes in points are positive and in pixels negative: the smaller one keeps the unit.
     const TclObj text = result_of(interp_, {widget_, "cget", "-text"});
     const int border = wanted - text_width(interp_, own_font_, text);
-    const int size = int_of(interp_, result_of(interp_, {"font", "actual", own_font_, "-size"}));
+    const int size = font_size(interp_, own_font_);
     const int sign = size < 0 ? -1 : 1;
     const int smallest = size < 0 ? SMALLEST_PIXELS : SMALLEST_POINTS;
     for (int smaller = std::abs(size) - 1; smaller >= smallest; --smaller) {
