@@ -39,8 +39,15 @@ public:
     explicit Language(const char* language) {
         calc::start_translation(CALC_CATALOGUE_DIR);
         setenv("LANGUAGE", language, 1);
-        // gettext reads LANGUAGE only where messages are in a locale other than "C".
-        usable_ = std::setlocale(LC_MESSAGES, "C.UTF-8") != nullptr;
+        // gettext reads LANGUAGE only where messages are in a locale other than "C", and from
+        // glibc 2.41 on other than "C.UTF-8" too: the German one the test command makes serves.
+        for (const char* locale : {"de_DE.UTF-8", "en_US.UTF-8", "C.UTF-8"}) {
+            if (std::setlocale(LC_MESSAGES, locale) != nullptr &&
+                std::string_view(calc::translate("Copy")) != "Copy") {
+                usable_ = true;
+                return;
+            }
+        }
     }
     ~Language() {
         unsetenv("LANGUAGE");
@@ -144,7 +151,7 @@ protected:
 TEST_F(Translated, NoTextOnScreenOrSpokenMissesTheCatalogue) {
     const Language pseudo(PSEUDO_LANGUAGE);
     if (!pseudo.usable()) {
-        GTEST_SKIP() << "no C.UTF-8 locale for the messages";
+        GTEST_SKIP() << "no locale in which gettext reads LANGUAGE";
     }
     restart();
     std::vector<Shown> shown;
@@ -217,7 +224,7 @@ TEST_F(Translated, GermanAndFrenchAsTheirUsersReadAndHearThem) {
         SCOPED_TRACE(c.language);
         const Language language(c.language);
         if (!language.usable()) {
-            GTEST_SKIP() << "no C.UTF-8 locale for the messages";
+            GTEST_SKIP() << "no locale in which gettext reads LANGUAGE";
         }
         restart();
         if (gui->is_advanced_visible()) {
@@ -247,7 +254,7 @@ TEST_F(Translated, EveryLabelIsWholeInEveryLanguage) {
         SCOPED_TRACE(name);
         const Language language(name.c_str());
         if (!language.usable()) {
-            GTEST_SKIP() << "no C.UTF-8 locale for the messages";
+            GTEST_SKIP() << "no locale in which gettext reads LANGUAGE";
         }
         restart();
         for (int state = 0; state < 2; ++state) {
