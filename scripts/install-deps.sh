@@ -61,6 +61,7 @@ run_pkgs=(
     "${tk_pkgs[@]}"                      # Tcl and Tk headers and libraries
     libatk1.0-dev libatk-bridge2.0-dev   # what screen readers see: ATK and its AT-SPI bridge
     libdbus-1-dev                        # whether the desktop has a screen reader on
+    gettext                              # xgettext, msgfmt: the catalogues of the translations
     fonts-liberation                     # Liberation Sans, fontconfig's stand-in for Arial
     fonts-dejavu-core                    # the desktop's usual sans-serif, Tk's default font
 )

@@ -22,9 +22,20 @@ fi
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
     mkdir -p "$build/locales"
     if localedef -i de_DE -f UTF-8 "$build/locales/de_DE.UTF-8" 2>/dev/null; then
-        export LOCPATH=$build/locales
+        # Absolute: the tests run in folders of their own.
+        LOCPATH=$(realpath "$build/locales")
+        export LOCPATH
     fi
 fi
+
+# The tests read the program's texts in English, whatever the language of the desktop that runs
+# them; the translations have tests of their own.
+if [ -n "${LC_ALL:-}" ]; then
+    export LANG=$LC_ALL
+    unset LC_ALL
+fi
+export LC_MESSAGES=C.UTF-8
+unset LANGUAGE
 
 ctest --test-dir "$build" --output-on-failure --timeout 600
 grep -h -m 1 "^window tests ran on" "$build/Testing/Temporary/LastTest.log" || true

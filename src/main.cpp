@@ -1,4 +1,5 @@
 // The calculator program: one window on a Tk session, until the window is closed.
+#include "i18n/translation.hpp"
 #include "tk/tk_session.hpp"
 #include "window/gui_cal.hpp"
 
@@ -9,6 +10,7 @@
 
 int main(int /*argc*/, char** argv) {
     Tcl_FindExecutable(argv[0]);
+    calc::start_translation();
     try {
         const calc::TkSession session = calc::create_tk_session();
         calc::install_failure_report(session.interp.get());

@@ -13,7 +13,7 @@ from pathlib import Path
 
 # Lower layers first. A folder may include from its own and from lower layers only; folders of
 # the same layer know nothing of each other.
-LAYERS = {"engine": 0, "state": 1, "tk": 1, "accessibility": 2, "window": 3, "": 4}
+LAYERS = {"engine": 0, "i18n": 0, "state": 1, "tk": 1, "accessibility": 2, "window": 3, "": 4}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 

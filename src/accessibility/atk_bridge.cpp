@@ -5,6 +5,7 @@
 #include "accessibility/atk_speech.hpp"
 #include "accessibility/atk_tree.hpp"
 #include "accessibility/glib_in_tcl.hpp"
+#include "i18n/translation.hpp"
 #include "tk/tcl_glue.hpp"
 
 #include <X11/Xutil.h>
@@ -136,7 +137,7 @@ bool start_bridge(Tcl_Interp* interp) {
     util->remove_key_event_listener = remove_key_event_listener;
     AtkObject* root = new_object(t.accessible, ATK_ROLE_APPLICATION, nullptr);
     application().object = root;
-    atk_object_set_name(root, "Calculator");
+    atk_object_set_name(root, _("Calculator"));
     find_announcing_signals();
     g_main_context_acquire(g_main_context_default());
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {

@@ -52,7 +52,8 @@ std::string_view kind_name(ErrorKind kind) noexcept;
 /// string and so ends at the first of them. display_text() is what the error box shows.
 class CalculationError : public std::runtime_error {
 public:
-    CalculationError(ErrorKind kind, std::string message);
+    /// The message is empty where a check has none of its own.
+    explicit CalculationError(ErrorKind kind, std::string message = {});
     ErrorKind kind() const noexcept { return kind_; }
     const std::string& message() const noexcept { return message_; }
     /// "Kind: message", e.g. "TypeError: " for an empty message.

@@ -168,10 +168,10 @@ bool isint(const Number& arg) {
 
 Number factorial(const Number& number) {
     if (!isint(number)) {
-        throw CalculationError(ErrorKind::TypeError, "");
+        throw CalculationError(ErrorKind::TypeError);
     }
     if (number < Number::exact(0)) {
-        throw CalculationError(ErrorKind::ValueError, "");
+        throw CalculationError(ErrorKind::ValueError);
     }
     if (number.is_exact()) {
         const mpz_class& n = number.exact_value();
@@ -232,7 +232,7 @@ Number power(const Number& a, const Number& exp) {
 
 Number comb_num(const Number& n, const Number& k) {
     if (!isint(n) || !isint(k)) {
-        throw CalculationError(ErrorKind::TypeError, "");
+        throw CalculationError(ErrorKind::TypeError);
     }
     const Number zero = Number::exact(0);
     if (n < k || n < zero || k < zero) {

@@ -8,6 +8,7 @@
 #include "engine/calc_library.hpp"
 #include "engine/unicode_sets.hpp"
 #include "engine/utf8_text.hpp"
+#include "i18n/translation.hpp"
 #include "state/digit_text.hpp"
 
 #include <cctype>
@@ -185,13 +186,13 @@ void read_numeral(const PieceReader& reader, std::size_t start, Numeral& numeral
     numeral.end = position;
 }
 
-constexpr std::string_view COMMA_MAY_BE_DECIMAL_MARK{
-    "The number on the clipboard was not pasted, as its comma could be a decimal mark."};
-constexpr std::string_view DECIMAL_MARK_IN_DOUBT{
-    "The number on the clipboard was not pasted, as its decimal mark is in doubt."};
-constexpr std::string_view GROUPS_NOT_OF_THREE{
-    "The number on the clipboard was not pasted, as its separators do not part groups of three "
-    "digits."};
+constexpr char COMMA_MAY_BE_DECIMAL_MARK[] =
+    N_("The number on the clipboard was not pasted, as its comma could be a decimal mark.");
+constexpr char DECIMAL_MARK_IN_DOUBT[] =
+    N_("The number on the clipboard was not pasted, as its decimal mark is in doubt.");
+constexpr char GROUPS_NOT_OF_THREE[] =
+    N_("The number on the clipboard was not pasted, as its separators do not part groups of "
+       "three digits.");
 
 /// How a numeral goes in: its groups joined, with a point for the joint that is its decimal
 /// mark; as it stands, to be refused where a key cannot type it; or refused here.
@@ -206,8 +207,8 @@ NumeralReading joined(std::size_t decimal_mark = std::string::npos) {
     return {NumeralReading::Kind::joined, decimal_mark};
 }
 
-NumeralReading refused(std::string_view sentence) {
-    return {NumeralReading::Kind::refused, std::string::npos, sentence};
+NumeralReading refused(const char* sentence) {
+    return {NumeralReading::Kind::refused, std::string::npos, _(sentence)};
 }
 
 /// The numeral read with the joint mark as its decimal mark: the groups before it must be
@@ -258,7 +259,7 @@ NumeralReading read_marks(Numeral& numeral, std::string_view text, bool comma_is
                                       : NumeralReading{NumeralReading::Kind::as_it_stands};
     }
     const bool comma = numeral.joints[last].piece == Piece::comma;
-    const std::string_view doubt = comma ? COMMA_MAY_BE_DECIMAL_MARK : DECIMAL_MARK_IN_DOUBT;
+    const char* const doubt = comma ? COMMA_MAY_BE_DECIMAL_MARK : DECIMAL_MARK_IN_DOUBT;
     if (points > 0 && commas > 0) {
         return (comma ? commas : points) > 1 ? refused(doubt) : with_decimal_mark(numeral, last);
     }
@@ -497,18 +498,19 @@ PasteReading with_exponents_written_out(std::string_view text, bool after_number
             continue;
         }
         if (after_number && number.data() == text.data()) {
-            reading.refusal = "The number \u201C" + std::string(number) +
-                              "\u201D on the clipboard was not pasted, as written out it would "
-                              "run on from the number on the display.";
+            reading.refusal = fill(_("The number \u201C%s\u201D on the clipboard was not pasted, "
+                                     "as written out it would run on from the number on the "
+                                     "display."),
+                                   {number});
             return reading;
         }
         double value = 0;
         const std::from_chars_result read =
             std::from_chars(number.data(), number.data() + number.size(), value);
         if (read.ec != std::errc() || !std::isfinite(value)) {
-            reading.refusal = "The number \u201C" + std::string(number) +
-                              "\u201D on the clipboard is beyond the range of the calculator's "
-                              "numbers.";
+            reading.refusal = fill(_("The number \u201C%s\u201D on the clipboard is beyond the "
+                                     "range of the calculator's numbers."),
+                                   {number});
             return reading;
         }
         reading.text.append(plain_decimal(value));
@@ -538,34 +540,36 @@ std::string untypable_sentence(std::string_view text, std::size_t position,
     const bool word_ends = read.ptr == rest.data() + rest.size() ||
                            !std::isalnum(static_cast<unsigned char>(*read.ptr));
     if (read.ec == std::errc() && !std::isfinite(value) && word_ends) {
-        return "The text on the clipboard has \u201C" +
-               std::string(rest.substr(0, static_cast<std::size_t>(read.ptr - rest.data()))) +
-               "\u201D, which is not a number the calculator can calculate with.";
+        return fill(_("The text on the clipboard has \u201C%s\u201D, which is not a number the "
+                      "calculator can calculate with."),
+                    {rest.substr(0, static_cast<std::size_t>(read.ptr - rest.data()))});
     }
     const UChar32 code_point = code_point_of(character);
     if (code_point == '\t') {
-        return "The text on the clipboard has a tab, which the calculator cannot type.";
+        return _("The text on the clipboard has a tab, which the calculator cannot type.");
     }
     if (code_point == '\n' || code_point == '\r' || code_point == 0x0B || code_point == 0x0C ||
         code_point == 0x85 || code_point == 0x2028 || code_point == 0x2029) {
-        return "The text on the clipboard has a line break, which the calculator cannot type.";
+        return _("The text on the clipboard has a line break, which the calculator cannot type.");
     }
     if (is_white_space(code_point)) {
-        return "The text on the clipboard has a space, which the calculator cannot type.";
+        return _("The text on the clipboard has a space, which the calculator cannot type.");
     }
     if (code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F)) {
         char name[16];
         std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code_point));
-        return "The text on the clipboard has a character the calculator cannot type: " +
-               std::string(name) + ".";
+        return fill(_("The text on the clipboard has a character the calculator cannot type: %s."),
+                    {name});
     }
-    return "The text on the clipboard has a character the calculator cannot type: \u201C" +
-           std::string(character) + "\u201D.";
+    return fill(_("The text on the clipboard has a character the calculator cannot type: "
+                  "\u201C%s\u201D."),
+                {character});
 }
 
 std::string misplaced_sentence(std::string_view character) {
-    return "The text on the clipboard has \u201C" + std::string(character) +
-           "\u201D where the calculator cannot type it.";
+    return fill(_("The text on the clipboard has \u201C%s\u201D where the calculator cannot type "
+                  "it."),
+                {character});
 }
 
 } // namespace calc

@@ -6,13 +6,16 @@
 #include "accessibility/accessibility.hpp"
 #include "accessibility/spoken_text.hpp"
 #include "engine/calc_library.hpp"
+#include "i18n/translation.hpp"
 #include "state/history_store.hpp"
 #include "state/locale_decimal_mark.hpp"
 #include "state/state_files.hpp"
 #include "tk/clipboard.hpp"
 #include "window/display_label.hpp"
+#include "window/failure_text.hpp"
 #include "window/focus_ring.hpp"
 #include "window/history_window.hpp"
+#include "window/whole_text.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -32,6 +35,8 @@ namespace {
 constexpr int WINDOW_WIDTH = 320;
 constexpr int WINDOW_WIDTH_WITH_PANEL = 420;
 constexpr int WINDOW_HEIGHT = 500;
+/// The room between the mode button's strip and the window's sides.
+constexpr int STRIP_PADDING = 8;
 
 CalculatorGUI& gui_of(void* client_data) {
     return *static_cast<CalculatorGUI*>(client_data);
@@ -75,12 +80,12 @@ void report_on_stderr(const std::string& line) {
 
 /// The message of the "Paste" box that the display state cannot know: the others are its
 /// refusals.
-constexpr std::string_view CLIPBOARD_TOO_LONG{"The text on the clipboard is too long to paste."};
+constexpr char CLIPBOARD_TOO_LONG[] = N_("The text on the clipboard is too long to paste.");
 /// Said to a screen reader when a typed comma rings the bell.
-constexpr std::string_view COMMA_TYPES_NOTHING{
-    "A comma types nothing: decimals are written with a point here."};
+constexpr char COMMA_TYPES_NOTHING[] =
+    N_("A comma types nothing: decimals are written with a point here.");
 /// Said when no program owns the clipboard, it holds no text, or its owner does not answer.
-constexpr std::string_view NOTHING_TO_PASTE{"The clipboard holds no text to paste."};
+constexpr char NOTHING_TO_PASTE[] = N_("The clipboard holds no text to paste.");
 
 /// Keys that a press on the "all" tag hands to their command after the key map, which drops
 /// them: on that tag they hide the <Key> binding from the same press.
@@ -212,7 +217,7 @@ CalculatorGUI::CalculatorGUI(Tcl_Interp* interp, const ScreenScale& scale,
                                },
                                [this] { close_window(); }},
         scale_);
-    run(interp_, {"wm", "title", root, "Calculator"});
+    run(interp_, {"wm", "title", root, _("Calculator")});
     run(interp_, {"wm", "geometry", root, scale_.geometry(WINDOW_WIDTH, WINDOW_HEIGHT)});
     run(interp_, {root, "configure", "-bg", COLOR_BG});
     run(interp_, {"wm", "resizable", root, "0", "0"});
@@ -237,11 +242,13 @@ void CalculatorGUI::_build_ui() {
     bind_keys();
 
     run(interp_, {"frame", tool_frame, "-bg", COLOR_BG});
-    run(interp_, {"pack", tool_frame, "-fill", "x", "-padx", scale_.pixels_text(8), "-pady",
-                  list_of({scale_.pixels_text(8), scale_.pixels_text(4)})});
-    run(interp_,
-        {"button", mode_btn, "-text", "Advanced functions", "-command", "::calc::toggle_advanced"});
+    run(interp_, {"pack", tool_frame, "-fill", "x", "-padx", scale_.pixels_text(STRIP_PADDING),
+                  "-pady", list_of({scale_.pixels_text(8), scale_.pixels_text(4)})});
+    run(interp_, {"button", mode_btn, "-text", _("Advanced functions"), "-command",
+                  "::calc::toggle_advanced"});
     run(interp_, {"pack", mode_btn, "-side", "right"});
+    mode_text_ = std::make_unique<ShrinkingText>(interp_, mode_btn);
+    fit_mode_button();
     focus_ring_ = std::make_unique<FocusRing>(interp_, scale_);
     focus_ring_->add(mode_btn);
 
@@ -275,14 +282,14 @@ void CalculatorGUI::unbind_keys() {
 
 void CalculatorGUI::build_display_menu() {
     run(interp_, {"menu", display_menu, "-tearoff", "0"});
-    run(interp_, {display_menu, "add", "command", "-label", "Copy", "-accelerator", "Ctrl+C",
-                  "-command", "::calc::copy_display"});
-    run(interp_, {display_menu, "add", "command", "-label", "Paste", "-accelerator", "Ctrl+V",
-                  "-command", "::calc::paste_clipboard"});
+    run(interp_, {display_menu, "add", "command", "-label", _("Copy"), "-accelerator",
+                  C_("shortcut", "Ctrl+C"), "-command", "::calc::copy_display"});
+    run(interp_, {display_menu, "add", "command", "-label", _("Paste"), "-accelerator",
+                  C_("shortcut", "Ctrl+V"), "-command", "::calc::paste_clipboard"});
     run(interp_, {display_menu, "add", "separator"});
-    run(interp_, {display_menu, "add", "command", "-label", "History", "-accelerator", "Ctrl+H",
-                  "-command", "::calc::toggle_history"});
-    run(interp_, {display_menu, "add", "checkbutton", "-label", "Keep on top", "-variable",
+    run(interp_, {display_menu, "add", "command", "-label", _("History"), "-accelerator",
+                  C_("shortcut", "Ctrl+H"), "-command", "::calc::toggle_history"});
+    run(interp_, {display_menu, "add", "checkbutton", "-label", _("Keep on top"), "-variable",
                   topmost_var, "-command", "::calc::keep_on_top"});
     // The open menu's keys are its own (Escape closes it, Return chooses); through the "all"
     // tag they would also reach the key map, and Escape would clear the display.
@@ -338,7 +345,8 @@ void CalculatorGUI::build_advanced_panel() {
 
 void CalculatorGUI::toggle_advanced() {
     advanced_visible = !advanced_visible;
-    const std::string_view label = advanced_visible ? "Basic functions" : "Advanced functions";
+    const std::string_view label =
+        advanced_visible ? _("Basic functions") : _("Advanced functions");
     if (advanced_visible) {
         run(interp_,
             {"wm", "geometry", root, scale_.geometry(WINDOW_WIDTH_WITH_PANEL, WINDOW_HEIGHT)});
@@ -348,10 +356,16 @@ void CalculatorGUI::toggle_advanced() {
         run(interp_, {"pack", "forget", advanced_frame});
     }
     run(interp_, {mode_btn, "configure", "-text", label});
+    fit_mode_button();
     if (accessibility_) {
         accessibility_->register_button(mode_btn, spoken_key_name(label));
     }
     save_window_state();
+}
+
+void CalculatorGUI::fit_mode_button() {
+    const int window = advanced_visible ? WINDOW_WIDTH_WITH_PANEL : WINDOW_WIDTH;
+    mode_text_->fit(scale_.pixels(window) - 2 * scale_.pixels(STRIP_PADDING));
 }
 
 void CalculatorGUI::set_display_text(std::string text) {
@@ -426,7 +440,7 @@ void CalculatorGUI::refuse_comma() {
     // Where decimals are written with a point a comma types nothing; the user hears why.
     run(interp_, {"bell", "-displayof", root});
     if (accessibility_) {
-        accessibility_->announce(COMMA_TYPES_NOTHING);
+        accessibility_->announce(_(COMMA_TYPES_NOTHING));
     }
 }
 
@@ -445,7 +459,7 @@ void CalculatorGUI::carry_out(const std::function<DisplayOutcome()>& step) {
                                 "\": " + failure.what());
     }
     if (outcome.error_message) {
-        show_message_box("error", "Calculation error", *outcome.error_message);
+        show_message_box("error", _("Calculation error"), failure_text(*outcome.error_message));
         return;
     }
     // A result is heard even when it reads as the expression did: told once, as evaluated.
@@ -489,7 +503,7 @@ void CalculatorGUI::show_paste_box(std::string_view message) {
     unbind_keys();
     std::exception_ptr failure;
     try {
-        show_message_box("warning", "Paste", message);
+        show_message_box("warning", _("Paste"), message);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -510,14 +524,14 @@ void CalculatorGUI::paste_clipboard() {
     try {
         const std::optional<TclObj> pasted = clipboard_text(interp_, root);
         if (!pasted || text_of(pasted->get()).empty()) {
-            show_paste_box(NOTHING_TO_PASTE);
+            show_paste_box(_(NOTHING_TO_PASTE));
             return;
         }
         // Typed one by one, but shown once: a long paste costs one layout, not one per
         // character.
         result = state_.paste(text_of(pasted->get()));
     } catch (const ClipboardTooLong&) {
-        show_paste_box(CLIPBOARD_TOO_LONG);
+        show_paste_box(_(CLIPBOARD_TOO_LONG));
         return;
     }
     if (result.refusal) {

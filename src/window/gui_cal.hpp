@@ -22,6 +22,7 @@ class DisplayLabel;
 class FocusRing;
 class HistoryStore;
 class HistoryWindow;
+class ShrinkingText;
 
 /// One key press as the application-wide binding sees it.
 struct KeyStroke {
@@ -134,6 +135,7 @@ private:
     /// Makes one change of the display's state and shows what it did: the new text, the
     /// error box, a new history entry.
     void carry_out(const std::function<DisplayOutcome()>& step);
+    void fit_mode_button();
     void restore_window_state();
     void save_window_state();
     void describe_to(Accessibility& accessibility);
@@ -152,6 +154,8 @@ private:
     bool said_state_not_saved_ = false;
     std::unique_ptr<DisplayLabel> display_;
     std::unique_ptr<FocusRing> focus_ring_;
+    /// The mode button's text, whole in the strip in every language.
+    std::unique_ptr<ShrinkingText> mode_text_;
     /// What a screen reader sees; null when none can. Last, so that it goes first.
     /// Message boxes open now, one in another's loop at most: their answering keys are theirs.
     int boxes_open_ = 0;

@@ -2,10 +2,12 @@
 
 #include "accessibility/accessibility.hpp"
 #include "engine/utf8_text.hpp"
+#include "i18n/translation.hpp"
 #include "tk/clipboard.hpp"
 #include "tk/tcl_glue.hpp"
 #include "window/focus_ring.hpp"
 #include "window/theme.hpp"
+#include "window/whole_text.hpp"
 
 #include <tk.h>
 
@@ -17,13 +19,19 @@ namespace {
 constexpr std::size_t LONGEST_LISTED_EXPRESSION = 200;
 constexpr std::string_view ELLIPSIS{"\u2026"};
 /// After an entry too long for the history file: it is gone at the next start.
-constexpr std::string_view NOT_KEPT_MARK{" (not kept)"};
+// TRANSLATORS: after a History line, which a screen reader reads as the display, a mark at a
+// time: "+ - * / ^ ! √" and a capital "C" here would be read as words.
+constexpr char NOT_KEPT_MARK[] = N_(" (not kept)");
 constexpr std::string_view LIST_FONT{"Arial 14"};
+/// The window's size at 96 dpi, and the room around the list and the bar of buttons below it.
+constexpr int WIDTH = 360;
+constexpr int HEIGHT = 420;
+constexpr int GAP = 8;
 constexpr std::string_view COLOR_LIST_SELECTED{"#a855f7"};
-constexpr std::string_view CLEAR_QUESTION{"Clear the whole history?"};
-constexpr std::string_view NOT_CLEARED{"The history could not be cleared."};
+constexpr char CLEAR_QUESTION[] = N_("Clear the whole history?");
+constexpr char NOT_CLEARED[] = N_("The history could not be cleared.");
 /// What a screen reader says where a sighted user sees the list empty.
-constexpr std::string_view CLEARED{"History cleared."};
+constexpr char CLEARED[] = N_("History cleared.");
 
 /// The width of a line of the list's font, for as long as the holder lives.
 class ListFont {
@@ -96,7 +104,7 @@ std::string history_line(const ListedEntry& entry, const LineFits& fits) {
         }
         line.append(end).append(" = ").append(entry.result);
         if (!entry.kept) {
-            line.append(NOT_KEPT_MARK);
+            line.append(_(NOT_KEPT_MARK));
         }
         return line;
     };
@@ -149,20 +157,20 @@ void HistoryWindow::close() {
 
 void HistoryWindow::build() {
     run(interp_, {"toplevel", window, "-bg", theme::COLOR_BG});
-    run(interp_, {"wm", "title", window, "History"});
-    run(interp_, {"wm", "geometry", window, scale_.geometry(360, 420)});
+    run(interp_, {"wm", "title", window, _("History")});
+    run(interp_, {"wm", "geometry", window, scale_.geometry(WIDTH, HEIGHT)});
     run(interp_, {"wm", "protocol", window, "WM_DELETE_WINDOW", "::calc::history::close"});
 
     run(interp_, {"frame", bar, "-bg", theme::COLOR_BG});
-    run(interp_, {"button", clear_button, "-text", "Clear history", "-command",
+    run(interp_, {"button", clear_button, "-text", _("Clear history"), "-command",
                   "::calc::history::ask_to_clear"});
-    run(interp_, {"label", question, "-text", CLEAR_QUESTION, "-bg", theme::COLOR_BG, "-fg",
+    run(interp_, {"label", question, "-text", _(CLEAR_QUESTION), "-bg", theme::COLOR_BG, "-fg",
                   theme::COLOR_TEXT});
     run(interp_,
-        {"button", yes_button, "-text", "Clear", "-command", "::calc::history::confirm_clear"});
+        {"button", yes_button, "-text", _("Clear"), "-command", "::calc::history::confirm_clear"});
     run(interp_,
-        {"button", no_button, "-text", "Cancel", "-command", "::calc::history::cancel_clear"});
-    run(interp_, {"label", not_cleared, "-text", NOT_CLEARED, "-bg", theme::COLOR_BG, "-fg",
+        {"button", no_button, "-text", _("Cancel"), "-command", "::calc::history::cancel_clear"});
+    run(interp_, {"label", not_cleared, "-text", _(NOT_CLEARED), "-bg", theme::COLOR_BG, "-fg",
                   theme::COLOR_TEXT});
     // The answer that empties the history stands out from the one that keeps it.
     run(interp_,
@@ -201,7 +209,7 @@ void HistoryWindow::build() {
         run(interp_, {*part, "configure", "-highlightthickness", ring, "-highlightcolor",
                       FocusRing::COLOR, "-highlightbackground", theme::COLOR_BG});
     }
-    const std::string gap = scale_.pixels_text(8);
+    const std::string gap = scale_.pixels_text(GAP);
     run(interp_, {"pack", bar, "-side", "bottom", "-fill", "x", "-padx", gap, "-pady", gap});
     run(interp_, {"pack", scrollbar, "-side", "right", "-fill", "y"});
     run(interp_, {"pack", list, "-side", "left", "-fill", "both", "-expand", "1", "-padx", gap,
@@ -360,9 +368,12 @@ void HistoryWindow::ask_to_clear() {
     run(interp_, {"pack", no_button, "-side", "right"});
     run(interp_, {"pack", yes_button, "-side", "right", "-padx", scale_.pixels_text(4)});
     run(interp_, {"pack", question, "-side", "left"});
+    wrap_to_fit(interp_, question,
+                bar_width() - requested_width(interp_, yes_button) -
+                    requested_width(interp_, no_button) - 2 * scale_.pixels(4));
     run(interp_, {"focus", no_button});
     asking_ = true;
-    say(CLEAR_QUESTION);
+    say(_(CLEAR_QUESTION));
 }
 
 void HistoryWindow::confirm_clear() {
@@ -370,9 +381,16 @@ void HistoryWindow::confirm_clear() {
     show_clear_key();
     if (!cleared) {
         run(interp_, {"pack", not_cleared, "-side", "left"});
+        wrap_to_fit(interp_, not_cleared, bar_width() - requested_width(interp_, clear_button));
     }
     run(interp_, {"focus", list});
-    say(cleared ? CLEARED : NOT_CLEARED);
+    say(_(cleared ? CLEARED : NOT_CLEARED));
+}
+
+int HistoryWindow::bar_width() const {
+    // Before its first layout the bar has the width the window will give it.
+    const int shown = shown_width(interp_, bar);
+    return shown > 1 ? shown : scale_.pixels(WIDTH) - 2 * scale_.pixels(GAP);
 }
 
 void HistoryWindow::say(std::string_view text) {

@@ -96,6 +96,8 @@ private:
     void show_clear_key();
     /// Tells a screen reader what the window shows without a focus of its own.
     void say(std::string_view text);
+    /// The width of the bar of buttons below the list.
+    int bar_width() const;
     /// The index of the selected entry, or none.
     std::optional<std::size_t> selected() const;
 

@@ -1,9 +1,12 @@
 """The calculator as a screen reader sees it over AT-SPI, or how often it wakes when idle.
 
-    accessibility_test.py tree|idle path/to/calculator
+    accessibility_test.py tree|idle|german path/to/calculator
+
+german: the tree in a German locale (LANG=de_DE.UTF-8), as a German screen reader reads it.
 
 Run under dbus-run-session on an X display; Debian's /usr/bin/python3 with gir1.2-atspi-2.0.
 """
+import locale
 import os
 import subprocess
 import sys
@@ -74,7 +77,7 @@ def set_assistive_technology(enabled):
                   None, Gio.DBusCallFlags.NONE, 5000, None)
 
 
-def find_application(pid, seconds=15):
+def find_application(pid, seconds=15, name="Calculator"):
     def found():
         desktop = Atspi.get_desktop(0)
         apps = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
@@ -83,7 +86,7 @@ def find_application(pid, seconds=15):
             if app.get_process_id() == pid:
                 return app
         # In a container the bus may know the process by another number: the one calculator.
-        named = [app for app in apps if app.get_name() == "Calculator"]
+        named = [app for app in apps if app.get_name() == name]
         return named[0] if len(named) == 1 else None
     app = None
     end = time.monotonic() + seconds
@@ -328,10 +331,49 @@ def screen_reader_comes_and_goes(program, app):
           "the calculator still answers after a screen reader went away")
 
 
+# The German names of some keys, and the display's name after "7", "/", "2".
+GERMAN_KEY_NAMES = ["Komma", "geteilt durch", "mal", "gleich", "löschen", "Rücktaste",
+                    "n über k", "Quadratwurzel", "Fakultät", "Erweiterte Funktionen"]
+
+
+def german_test(app):
+    check(app.get_name() == "Rechner", f"the application is named Rechner: {app.get_name()!r}")
+
+    def buttons():
+        app.clear_cache()
+        frames = [app.get_child_at_index(i) for i in range(app.get_child_count())]
+        main = [f for f in frames if has_role(f, "frame") and f.get_name() == "Rechner"]
+        return {b.get_name(): b for b in find_all(main[0], role="push button")} if main else {}
+
+    check(pump(10, lambda: set(GERMAN_KEY_NAMES) <= set(buttons())),
+          f"keys named in German: {sorted(buttons())}")
+    named = buttons()
+    if not {"7", "geteilt durch", "2"} <= set(named):
+        return
+    for name in ("7", "geteilt durch", "2"):
+        click(named[name])
+    main = [n for n in walk(app) if "Text" in n.get_interfaces()]
+    check(bool(main) and pump(5, lambda: main[0].get_name() == "7 geteilt durch 2"),
+          "the display's name reads its marks as German words")
+
+
+def german_locale():
+    try:
+        locale.setlocale(locale.LC_MESSAGES, "de_DE.UTF-8")
+        return True
+    except locale.Error:
+        return False
+
+
 def main():
     mode, calculator = sys.argv[1], sys.argv[2]
+    if mode == "german" and not german_locale():
+        print("accessibility german: no de_DE.UTF-8 locale, skipped")
+        sys.exit(77)
     with tempfile.TemporaryDirectory() as state:
         env = dict(os.environ, XDG_STATE_HOME=state)
+        if mode == "german":
+            env.update(LANG="de_DE.UTF-8", LC_ALL="de_DE.UTF-8", LANGUAGE="")
         env.pop("NO_AT_BRIDGE", None)
         set_assistive_technology(False)
         program = subprocess.Popen([calculator], env=env)
@@ -352,7 +394,8 @@ def main():
                 # and tells it what has the keyboard.
                 idle_wake_ups(switch_off_pid, "no screen reader")
             set_assistive_technology(True)
-            app = find_application(program.pid)
+            app = find_application(program.pid,
+                                   name="Rechner" if mode == "german" else "Calculator")
             check(app is not None, "the calculator appears once a screen reader starts")
             if app is not None and mode == "tree":
                 # No window manager gives the window the keyboard; its boxes take it from there.
@@ -362,6 +405,8 @@ def main():
             if app is not None:
                 if mode == "tree":
                     tree_test(app)
+                elif mode == "german":
+                    german_test(app)
                 else:
                     idle_test(calculator, program, app)
             if app is not None and mode == "tree":

@@ -4,7 +4,7 @@
 # keeps its switch in GSettings: held in memory here, so that the test never turns it on in
 # the desktop settings of whoever runs it.
 #
-#   tests/accessibility/accessibility_test.sh tree|idle path/to/calculator
+#   tests/accessibility/accessibility_test.sh tree|idle|german path/to/calculator
 set -euo pipefail
 : "${DISPLAY:?needs an X display (the test runner starts Xvfb)}"
 export GSETTINGS_BACKEND=memory

@@ -40,6 +40,10 @@ void Window::SetUp() {
     calc::install_failure_report(interp.get());
     gui = std::make_unique<calc::CalculatorGUI>(interp.get(), session_scale);
     script("focus -force .; update");
+    define_when_box();
+}
+
+void Window::define_when_box() {
     // Runs a script once a message box is up, from inside the box's own event loop;
     // a failing script still closes the box, so that a fault cannot hang the test.
     script("proc ::when_box {body} {\n"
@@ -71,6 +75,7 @@ void Window::restart() {
     calc::install_failure_report(interp.get());
     gui = std::make_unique<calc::CalculatorGUI>(interp.get(), session_scale);
     script("focus -force .; update");
+    define_when_box();
 }
 
 std::string Window::script(const char* text) {

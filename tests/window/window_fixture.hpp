@@ -68,6 +68,9 @@ protected:
 
     void set_display(const std::string& text) { gui->set_display_text(text); }
 
+    /// Defines ::when_box, which runs a script once a message box is up.
+    void define_when_box();
+
     /// Answers the next message box with OK once it is up, after noting its title, message and
     /// icon in ::title, ::message and ::icon; ::title stays empty until one comes.
     void answer_next_box();
