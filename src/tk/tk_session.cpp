@@ -173,6 +173,8 @@ TkSession create_tk_session() {
     // what it would have set, from the same X resources, read without a child process.
     run(interp.get(),
         {"namespace", "eval", "::tk", list_of({"variable", "doneScalingInitX11", "1"})});
+    // Opening the display, Tk opens the X input method, which reads the keyboard's Compose
+    // table: from a cache where Xlib keeps one, and once (input_method_once.hpp).
     use_compose_cache();
     {
         const SingleInputMethodOpening single_input_method;

@@ -242,7 +242,7 @@ private:
 // only once while Tk starts. The characters Tk was handed show that the input method
 // composed them: without it a dead circumflex is handed over as "^", before the key that
 // follows, and the display would look the same.
-TEST_F(Window, DeadKeysOfAGermanLayoutComposeThroughTheInputMethod) {
+TEST_F(Window, AGermanLayoutsDeadKeysAndKeypadPointTypeThroughTheInputMethod) {
     const GermanLayout german;
     script("focus -force .; update");
     script("bind . <Key> {+append ::typed %A}");
@@ -254,6 +254,8 @@ TEST_F(Window, DeadKeysOfAGermanLayoutComposeThroughTheInputMethod) {
         {"2 dead_circumflex 3", "2\u00B3", "2^3"},     // ³, a superscript digit, is a power
         {"2 dead_circumflex space", "2^", "2^"},       // the circumflex itself
         {"3 dead_circumflex 2 4", "3\u00B24", "3^24"}, // ² then a plain digit: one power
+        // The keypad's decimal key gives "," on a German layout and types the point.
+        {"1 KP_Separator 5", "1,5", "1.5"},
     };
     for (const auto& item : cases) {
         set_display("");
