@@ -52,6 +52,24 @@ if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid="$bench_user" --regid="$bench_user" --clear-groups "${as_user[@]}")
 fi
 
+# A path the normal user can reach: the path itself, or a copy in the scratch directory where
+# it is under a home only its owner may enter. The copy is run as root too, so that both run
+# the same file.
+reachable() { # path
+    if "${as_user[@]}" test -r "$1"; then
+        echo "$1"
+        return
+    fi
+    mkdir -p "$work/copies"
+    local copy
+    copy=$(mktemp -p "$work/copies" "XXXX-$(basename "$1")")
+    cp "$1" "$copy"
+    chmod a+rx "$copy"
+    echo "$copy"
+}
+tool=$(reachable "$tool")
+bare_keypad=$(reachable "$root/bench/bare_keypad.tcl")
+
 # Each row of the table: a name, how it runs (as root, as the user, the user with an empty
 # cache) and the command.
 names=()
@@ -67,7 +85,8 @@ for argument in "${@:-$root/build/calculator}"; do
     number=
     [ $# -le 1 ] || number=" $((${#legend[@]} + 1))"
     legend+=("  calculator$number: $calculator")
-    bare="$wish $root/bench/bare_keypad.tcl"
+    calculator=$(reachable "$calculator")
+    bare="$wish $bare_keypad"
     if [ "$(id -u)" -eq 0 ]; then
         add_row "calculator$number, Tk $version, root" root "$calculator"
         add_row "bare keypad, Tk $version, root" root "$bare"
