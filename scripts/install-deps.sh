@@ -70,6 +70,7 @@ test_pkgs=(
     xvfb xauth x11-utils xdotool tk      # a private X server, real key events, xwininfo, wish
     xclip                                # another X client on the CLIPBOARD
     x11-xserver-utils                    # xrdb: a desktop's Xft.dpi on a test X server
+    x11-xkb-utils                        # setxkbmap: a German keyboard on a test X server
     strace                               # the programs the calculator starts, if any
     desktop-file-utils                   # desktop-file-validate
     appstream                            # appstreamcli validate
@@ -81,6 +82,7 @@ test_pkgs=(
 bench_pkgs=(
     libbenchmark-dev bc                  # Google Benchmark; bc -l as the peer to beat
     libxtst-dev libxdamage-dev           # key presses from outside a window, its redraws seen
+    valgrind                             # instructions to the first map (callgrind)
     xvfb xauth                           # a private X server for the window benchmarks
     "tk$tk_version"                      # wish of the same Tk, for the bare keypad
 )

@@ -2,7 +2,9 @@
 # Starts the built calculator under strace on a private X server whose desktop is at
 # 200 % (Xft.dpi 192), waits for its window, closes it as a window manager would, and
 # fails if the calculator started any program of its own: Tk 9.0 would run ps and xrdb
-# while it starts, to find what the calculator reads from the X resources itself.
+# while it starts, to find what the calculator reads from the X resources itself. It fails
+# too if Xlib read the locale's Compose table more than once: Tk's start opens the input
+# method three times, and the program has the later two left out.
 #
 #   tests/start_up_test.sh path/to/calculator path/to/close_window
 set -euo pipefail
@@ -23,7 +25,7 @@ fail() {
     exit 1
 }
 
-strace -f -qq -e trace=execve -e signal=none -o "$work/trace" "$calculator" &
+strace -f -qq -e trace=execve,openat -e signal=none -o "$work/trace" "$calculator" &
 traced=$!
 end_on_exit "$traced"
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Calculator$' | head -n 1) ||
@@ -40,4 +42,9 @@ wait "$traced" || status=$?
 
 programs=$(grep -c 'execve(' "$work/trace" || true)
 [ "$programs" -eq 1 ] || fail "the calculator started $((programs - 1)) programs"
-echo "start_up: ok, no child process"
+# Each opening of the input method opens the table twice: once to see that the locale has
+# one, once to read it (or, where Xlib keeps a cache, only the first).
+compose_opens=$(grep -cE 'openat\(.*/Compose", .*\) = [0-9]+$' "$work/trace" || true)
+[ "$compose_opens" -le 2 ] ||
+    fail "the Compose table was opened $compose_opens times: the input method more than once"
+echo "start_up: ok, no child process, the Compose table read once"

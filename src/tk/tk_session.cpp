@@ -1,5 +1,7 @@
 #include "tk/tk_session.hpp"
 
+#include "tk/compose_cache.hpp"
+#include "tk/input_method_once.hpp"
 #include "tk/screen_scale.hpp"
 #include "tk/tcl_glue.hpp"
 
@@ -171,9 +173,15 @@ TkSession create_tk_session() {
     // what it would have set, from the same X resources, read without a child process.
     run(interp.get(),
         {"namespace", "eval", "::tk", list_of({"variable", "doneScalingInitX11", "1"})});
-    if (Tk_Init(interp.get()) != TCL_OK) {
-        throw std::runtime_error(std::string("cannot open the display: ") +
-                                 Tcl_GetStringResult(interp.get()));
+    // Opening the display, Tk opens the X input method, which reads the keyboard's Compose
+    // table: from a cache where Xlib keeps one, and once (input_method_once.hpp).
+    use_compose_cache();
+    {
+        const SingleInputMethodOpening single_input_method;
+        if (Tk_Init(interp.get()) != TCL_OK) {
+            throw std::runtime_error(std::string("cannot open the display: ") +
+                                     Tcl_GetStringResult(interp.get()));
+        }
     }
     const Tk_Window main = Tk_MainWindow(interp.get());
     const ScreenScale scale = read_screen_scale(Tk_Display(main), Tk_ScreenNumber(main));

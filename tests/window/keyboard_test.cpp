@@ -1,9 +1,14 @@
 // The keyboard's own ways about the window: Up and Down through earlier expressions, undo and
-// redo, Tab and the focus ring, the menu keys, and Tab through the History.
+// redo, Tab and the focus ring, the menu keys, Tab through the History, and dead keys typed
+// through the X input method.
 #include "window/history_window.hpp"
 #include "window_fixture.hpp"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace window_test {
@@ -182,6 +187,90 @@ TEST_F(AllDay, TabReachesEveryPartOfTheHistory) {
               (std::vector<std::string>{history.list, history.yes_button, history.no_button}));
     press_on(history.no_button, "space");
     EXPECT_EQ(list(history_lines()).size(), 1U);
+}
+
+/// The test X server's keyboard on a German layout while it lives, and as it was before once it
+/// goes.
+class GermanLayout {
+public:
+    GermanLayout() : before_(query()) { set("de", ""); }
+    ~GermanLayout() { set(before_.layout, before_.options); }
+    GermanLayout(const GermanLayout&) = delete;
+    GermanLayout& operator=(const GermanLayout&) = delete;
+
+private:
+    struct Keyboard {
+        std::string layout = "us";
+        std::string options;
+    };
+    static Keyboard query() {
+        Keyboard keyboard;
+        FILE* query = popen("setxkbmap -query", "r");
+        if (query == nullptr) {
+            return keyboard;
+        }
+        char line[256];
+        while (std::fgets(line, sizeof line, query) != nullptr) {
+            std::string text = line;
+            const std::size_t colon = text.find(':');
+            const std::size_t start = text.find_first_not_of(' ', colon + 1);
+            if (colon == std::string::npos || start == std::string::npos) {
+                continue;
+            }
+            const std::string value = text.substr(start, text.find_last_not_of('\n') + 1 - start);
+            if (text.starts_with("layout:")) {
+                keyboard.layout = value;
+            } else if (text.starts_with("options:")) {
+                keyboard.options = value;
+            }
+        }
+        pclose(query);
+        return keyboard;
+    }
+    static void set(const std::string& layout, const std::string& options) {
+        // An empty -option clears the options, before the new ones are added.
+        const std::string command =
+            "setxkbmap -layout '" + layout + "' -option '' -option '" + options + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    Keyboard before_;
+};
+
+// Real key events through the X server (XTEST, from xdotool), so that the input method Tk
+// opened composes them, as it does for a user: generated events would pass it by. Dead keys
+// and Compose sequences live in the locale's Compose table, which the program has Xlib read
+// only once while Tk starts. The characters Tk was handed show that the input method
+// composed them: without it a dead circumflex is handed over as "^", before the key that
+// follows, and the display would look the same.
+TEST_F(Window, AGermanLayoutsDeadKeysAndKeypadPointTypeThroughTheInputMethod) {
+    const GermanLayout german;
+    script("focus -force .; update");
+    script("bind . <Key> {+append ::typed %A}");
+    const struct {
+        const char* keys;
+        const char* typed;
+        const char* display;
+    } cases[] = {
+        {"2 dead_circumflex 3", "2\u00B3", "2^3"},     // ³, a superscript digit, is a power
+        {"2 dead_circumflex space", "2^", "2^"},       // the circumflex itself
+        {"3 dead_circumflex 2 4", "3\u00B24", "3^24"}, // ² then a plain digit: one power
+        // The keypad's decimal key gives "," on a German layout and types the point.
+        {"1 KP_Separator 5", "1,5", "1.5"},
+    };
+    for (const auto& item : cases) {
+        set_display("");
+        script("set ::typed {}");
+        const std::string command = std::string("xdotool key --delay 20 ") + item.keys;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (gui->display_text() != item.display && std::chrono::steady_clock::now() < deadline) {
+            drain_events();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        drain_events();
+        EXPECT_EQ(script("set ::typed"), item.typed) << item.keys;
+        EXPECT_EQ(gui->display_text(), item.display) << item.keys;
+    }
 }
 
 } // namespace window_test
