@@ -352,7 +352,7 @@ def german_test(app):
         return
     for name in ("7", "geteilt durch", "2"):
         click(named[name])
-    main = [n for n in walk(app) if "Text" in n.get_interfaces()]
+    main = [n for n in walk(app) if has_role(n, "label") and "read-only" in states(n)]
     check(bool(main) and pump(5, lambda: main[0].get_name() == "7 geteilt durch 2"),
           "the display's name reads its marks as German words")
 
