@@ -182,6 +182,10 @@ void Clipboard::install_outside_client() {
             # has taken over: the target is on offer.
             proc ::outside_offers {text target} {
                 clipboard clear
+                # Sent now: a claim of the CLIPBOARD still in Xlib's buffer when xclip has taken
+                # it would take it back (Tk claims with the time of its last event, or CurrentTime
+                # where it has seen none), and xclip would leave with nothing offered.
+                update
                 set chan [open |[list xclip -selection clipboard -i -quiet -t $target] w]
                 lappend ::offering {*}[pid $chan]
                 fconfigure $chan -blocking 0 -encoding utf-8
