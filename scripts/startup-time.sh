@@ -135,12 +135,12 @@ if [ "${CALC_STARTUP_INSTRUCTIONS:-1}" != 0 ]; then
 fi
 
 median() { # column file
-    cut -f "$1" "$2" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+    cut -f "$1" "$2" | LC_ALL=C sort -n | LC_ALL=C awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
-mb() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
+mb() { LC_ALL=C awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
 instructions() { # row: millions of instructions to the first map, or "-"
     if [ -s "$work/$1.instructions" ]; then
-        awk -v n="$(cat "$work/$1.instructions")" 'BEGIN { printf "%.1f", n / 1e6 }'
+        LC_ALL=C awk -v n="$(cat "$work/$1.instructions")" 'BEGIN { printf "%.1f", n / 1e6 }'
     else
         echo -
     fi
@@ -175,7 +175,7 @@ floor_of() { # row: the bare keypad's row of the same Tk, run the same way
 for i in "${!commands[@]}"; do
     [[ ${names[i]} == calculator* ]] || continue
     j=$(floor_of "$i")
-    awk -v name="${names[i]}" \
+    LC_ALL=C awk -v name="${names[i]}" \
         -v t="$(median 1 "$work/$i.tsv")" -v tb="$(median 1 "$work/$j.tsv")" \
         -v n="$(cat "$work/$i.instructions" 2>/dev/null || echo 0)" \
         -v nb="$(cat "$work/$j.instructions" 2>/dev/null || echo 0)" \
