@@ -426,8 +426,11 @@ void settled_sync(void* data) noexcept {
 
 /// True when the focus told now would leave one window for another: it is told a moment later.
 bool waits_to_settle(Session& session, Node* target) {
-    if (std::exchange(session.focus_settled, false) || session.focus_settle != nullptr) {
-        return session.focus_settle != nullptr;
+    if (session.focus_settle != nullptr) {
+        return true;
+    }
+    if (std::exchange(session.focus_settled, false)) {
+        return false;
     }
     // From nowhere (a box that closed and took its focused key with it) or from another window.
     if (target == nullptr || target == session.focused ||
